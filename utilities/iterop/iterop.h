@@ -1,0 +1,45 @@
+// The command line of iterop, the name of its temporary file and the runs of morph.
+#pragma once
+
+#include <string>
+
+// The command line, in its order. The pointers point into argv.
+struct IteropRequest {
+  const char *input;     // the file the first run reads
+  const char *output;    // the file every run writes; at least 4 characters
+  const char *operation; // handed to morph unchanged
+  int iterations;        // the number of runs; none when 0 or below
+};
+
+// Reads text as "%d" does: leading white space, an optional sign, decimal digits, the rest
+// ignored. Returns false, leaving *value alone, when no number starts text or it lies outside the
+// range of an int.
+bool read_int(const char *text, int *value);
+
+// Fills *req from argv when there are exactly four arguments, the iterations read as an int and the
+// output name has at least 4 characters; returns false otherwise. Prints nothing.
+bool parse_iterop_request(int argc, char **argv, IteropRequest *req);
+
+// The output name with "_morphTEMP" inserted before its last 4 characters, or after its last '/'
+// when that lies among them, so the temporary file always sits in the output's own directory.
+// Needs output.size() >= 4.
+std::string temporary_name(const std::string &output);
+
+// True when input and the temporary name are one file now, so renaming the output onto the
+// temporary name would destroy the input.
+bool input_is_temporary(const char *input, const std::string &temporary);
+
+// Starts morph, found on PATH and sharing our standard streams, with the argument vector
+// (source, destination, operation, "2"), and waits for it. Returns its exit status, 128 + the
+// signal number when a signal ended it, and 127 when it could not be started or waited for.
+int run_morph(const char *source, const char *destination, const char *operation);
+
+struct IteropOutcome {
+  int status;          // the bitwise OR of the statuses of the runs made
+  int runs;            // the number of runs made
+  bool output_missing; // a run after the first found no output to work on and was not made
+};
+
+// Runs morph req.iterations times: the first run from the input, each later one from the output
+// renamed to temporary, which is removed afterwards. Stops before a run that finds no output.
+IteropOutcome iterate_morph(const IteropRequest &req, const std::string &temporary);
