@@ -1,0 +1,28 @@
+#pragma once
+
+// Eigen-analysis of a sector's 3x3 covariance matrix. Matrices are nine doubles row by row; axes
+// are nine doubles axis by axis, axis k belonging to eigenvalue k of the sorted eigenvalues.
+
+// Writes the three eigenvalues of matrix a to out, in the order the cubic solution yields them
+// (not sorted). They are always real and finite for a finite, symmetric or nearly symmetric a
+// (rounding may leave a covariance slightly unsymmetric), and exactly equal for a multiple of the
+// identity.
+void eigenvalues3(const double a[9], double out[3]);
+
+// Sorts v into descending order by exchanges; equal values are never exchanged.
+void sort3_descending(double v[3]);
+
+// out = a x b scaled to unit length; returns 0. Returns -1, out holding the unscaled product,
+// when that product has no positive length.
+int cross_unit(const double a[3], const double b[3], double out[3]);
+
+// Writes the unit eigenvectors of matrix k for the eigenvalues ev (sorted by sort3_descending) to
+// axes. Returns 0, or -1 after printing "Cannot compute Eigenvectors\n" on stderr when a cross
+// product the construction needs has zero length. Either way axes ends as a right-handed
+// orthonormal triad (axis 2 = axis 0 x axis 1): after a failure the missing axes are completed
+// from other rows of k - ev I, or orthogonally to the axes already found.
+int eigenvectors3(const double k[9], const double ev[3], double axes[9]);
+
+// sqrt(ev[0] + ev[1] + ev[2]), the root mean square distance of a sector's weight from its
+// centre; 0 when rounding leaves that sum below 0.
+double scale_measure(const double ev[3]);
