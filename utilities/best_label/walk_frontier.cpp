@@ -1,0 +1,43 @@
+#include "best_label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+double distance_from_ideal(const Label &label) {
+  return std::sqrt(label.fp * label.fp + label.fn * label.fn);
+}
+
+} // namespace
+
+Frontier walk_frontier(const std::vector<Label> &labels) {
+  const int n = static_cast<int>(labels.size());
+  std::vector<int> order(labels.size());
+  std::iota(order.begin(), order.end(), 0);
+  // Labels equal in FP and FN keep their command-line order, so the earliest one is examined.
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    if (labels[a].fp != labels[b].fp)
+      return labels[a].fp < labels[b].fp;
+    if (labels[a].fn != labels[b].fn)
+      return labels[a].fn < labels[b].fn;
+    return a < b;
+  });
+
+  Frontier frontier = {{}, 0};
+  double smallest_fn = 1.0;
+  for (int pos = 0; pos < n;) {
+    const Label &label = labels[order[pos]];
+    if (label.fn < smallest_fn) {
+      smallest_fn = label.fn;
+      frontier.printed.push_back(order[pos]);
+      if (distance_from_ideal(label) < distance_from_ideal(labels[frontier.best]))
+        frontier.best = order[pos];
+    }
+    // Only the first label of each FP, the one with the smallest FN, is examined.
+    while (pos < n && labels[order[pos]].fp == label.fp)
+      ++pos;
+  }
+  return frontier;
+}
