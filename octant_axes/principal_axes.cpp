@@ -1,0 +1,195 @@
+#include "principal_axes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool is_multiple_of_identity(const double a[9]) {
+  return a[1] == 0 && a[2] == 0 && a[3] == 0 && a[5] == 0 && a[6] == 0 && a[7] == 0 &&
+         a[0] == a[4] && a[0] == a[8];
+}
+
+double squared_length(const double v[3]) {
+  return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+}
+
+void cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+void scale_to_unit(double v[3]) {
+  const double n = std::sqrt(squared_length(v));
+  for (int i = 0; i < 3; ++i)
+    v[i] /= n;
+}
+
+// Unit vector along as[i] x bs[i] for the pair with the longest product. Returns false when
+// every product is zero.
+bool longest_cross(const double *const *as, const double *const *bs, int pairs, double out[3]) {
+  double best = 0;
+  for (int i = 0; i < pairs; ++i) {
+    double v[3];
+    cross(as[i], bs[i], v);
+    if (squared_length(v) > best) {
+      best = squared_length(v);
+      std::copy(v, v + 3, out);
+    }
+  }
+  if (!(best > 0))
+    return false;
+  scale_to_unit(out);
+  return true;
+}
+
+// A unit vector orthogonal to the unit vector u: u x the coordinate axis least aligned with u.
+void orthogonal_unit(const double u[3], double out[3]) {
+  int k = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(u[i]) < std::fabs(u[k]))
+      k = i;
+  double e[3] = {0, 0, 0};
+  e[k] = 1;
+  cross_unit(u, e, out);
+}
+
+// Axis c when the two rows kept for it were parallel: the longest product of any two rows of
+// k - lambda_c I; a null vector of the largest row when all rows are parallel; axis c itself when
+// the rows vanish.
+void complete_isolated_axis(const double rows[3][3], int c, double out[3]) {
+  const double *as[3] = {rows[2], rows[2], rows[0]};
+  const double *bs[3] = {rows[1], rows[0], rows[1]};
+  if (longest_cross(as, bs, 3, out))
+    return;
+  int big = 0;
+  for (int i = 1; i < 3; ++i)
+    if (squared_length(rows[i]) > squared_length(rows[big]))
+      big = i;
+  if (squared_length(rows[big]) > 0) {
+    double r[3] = {rows[big][0], rows[big][1], rows[big][2]};
+    scale_to_unit(r);
+    orthogonal_unit(r, out);
+    return;
+  }
+  std::fill(out, out + 3, 0.0);
+  out[c] = 1;
+}
+
+// Axis e when the row chosen for it was parallel to axis c: orthogonal to axis c along the row of
+// k - lambda_e I that is least parallel to it, or any unit vector orthogonal to axis c.
+void complete_second_axis(const double k[9], double lambda_e, const double axis_c[3],
+                          double out[3]) {
+  double rows[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      rows[i][j] = k[3 * i + j] - (i == j ? lambda_e : 0);
+  const double *as[3] = {axis_c, axis_c, axis_c};
+  const double *bs[3] = {rows[0], rows[1], rows[2]};
+  if (!longest_cross(as, bs, 3, out))
+    orthogonal_unit(axis_c, out);
+}
+
+} // namespace
+
+void eigenvalues3(const double a[9], double out[3]) {
+  const double k1 = -(a[0] + a[4] + a[8]);
+  const double k2 =
+      a[0] * a[4] + a[0] * a[8] + a[4] * a[8] - a[1] * a[3] - a[2] * a[6] - a[5] * a[7];
+  const double k3 = a[0] * a[4] * a[8] + a[1] * a[5] * a[6] + a[2] * a[3] * a[7] -
+                    a[2] * a[4] * a[6] - a[0] * a[5] * a[7] - a[1] * a[3] * a[8];
+  const double p = k2 - k1 * k1 / 3;
+  const double q = k1 * k1 * k1 / 13.5 - k1 * k2 / 3 - k3;
+  const double r = 2 * std::sqrt(p / -3);
+  // For a symmetric matrix the roots are real and p <= 0; rounding can leave disc a little above
+  // 0 or the cosine's argument a little beyond 1 when two roots coincide (a line, a disc), so the
+  // trigonometric solution is taken whenever p < 0, with its argument clamped.
+  if (!is_multiple_of_identity(a) && p < 0 && p * r != 0) {
+    const double angle = std::acos(std::clamp(3 * q / (p * r), -1.0, 1.0)) / 3;
+    out[0] = r * std::cos(angle) - k1 / 3;
+    out[1] = r * std::cos(angle + 2.0943951023931953) - k1 / 3;
+    out[2] = r * std::cos(angle + 4.1887902047863905) - k1 / 3;
+    return;
+  }
+  // p = 0 means three equal roots; a positive p is rounding of that case.
+  out[0] = out[1] = out[2] = -k1 / 3;
+}
+
+void sort3_descending(double v[3]) {
+  for (int i = 0; i < 2; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      if (v[j] > v[i])
+        std::swap(v[i], v[j]);
+}
+
+int cross_unit(const double a[3], const double b[3], double out[3]) {
+  cross(a, b, out);
+  if (!(std::sqrt(squared_length(out)) > 0))
+    return -1;
+  scale_to_unit(out);
+  return 0;
+}
+
+int eigenvectors3(const double k[9], const double ev[3], double axes[9]) {
+  if (ev[2] == ev[0]) {
+    for (int i = 0; i < 9; ++i)
+      axes[i] = i % 4 == 0 ? 1 : 0;
+    return 0;
+  }
+  int c = 0, e = 1, o = 2;
+  if (ev[0] - ev[1] < ev[1] - ev[2]) {
+    c = 2;
+    e = 0;
+    o = 1;
+  }
+  double rows[3][3];
+  double s[3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j)
+      rows[i][j] = k[3 * i + j] - (i == j ? ev[c] : 0);
+    s[i] = squared_length(rows[i]);
+  }
+  int dropped = s[0] < s[1] ? 0 : 1;
+  if (s[dropped] > s[2])
+    dropped = 2;
+  const int kept_a = dropped == 2 ? 0 : 2;
+  const int kept_b = dropped == 1 ? 0 : 1;
+  const double *row_a = rows[kept_a];
+  const double *row_b = rows[kept_b];
+  double *axis_c = axes + 3 * c;
+  double *axis_e = axes + 3 * e;
+  double *axis_o = axes + 3 * o;
+
+  bool failed = false;
+  if (cross_unit(row_b, row_a, axis_c) != 0) {
+    failed = true;
+    complete_isolated_axis(rows, c, axis_c);
+  }
+  const double *toward_e = row_a;
+  double rows_e[2][3];
+  if (ev[o] != ev[e]) {
+    const int r1 = std::min(kept_a, kept_b);
+    const int r2 = std::max(kept_a, kept_b);
+    for (int j = 0; j < 3; ++j) {
+      rows_e[0][j] = k[3 * r1 + j] - (r1 == j ? ev[e] : 0);
+      rows_e[1][j] = k[3 * r2 + j] - (r2 == j ? ev[e] : 0);
+    }
+    toward_e = squared_length(rows_e[0]) >= squared_length(rows_e[1]) ? rows_e[0] : rows_e[1];
+  }
+  if (cross_unit(axis_c, toward_e, axis_e) != 0) {
+    failed = true;
+    complete_second_axis(k, ev[e], axis_c, axis_e);
+  }
+  cross_unit(axis_c, axis_e, axis_o);
+  if (failed) {
+    std::fprintf(stderr, "Cannot compute Eigenvectors\n");
+    return -1;
+  }
+  return 0;
+}
+
+double scale_measure(const double ev[3]) {
+  return std::sqrt(std::max(0.0, ev[0] + ev[1] + ev[2]));
+}
