@@ -1,0 +1,81 @@
+// branching: reads a named cost table and prints a minimum-cost spanning arborescence over it,
+// optionally grown from a named root.
+#include "cost_table.h"
+#include "optimum_branching.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <span>
+#include <vector>
+
+namespace {
+
+struct BranchingRequest {
+  const char *path;      // input file, or nullptr for standard input
+  const char *root_name; // text after "-root=", or nullptr
+};
+
+// "-root=" counts only as the last argument; the first other argument is the input file and any
+// further ones are ignored.
+BranchingRequest parse_branching_request(int argc, char **argv) {
+  BranchingRequest request{nullptr, nullptr};
+  int remaining = argc - 1;
+  if (remaining > 0 && std::strncmp(argv[argc - 1], "-root=", 6) == 0) {
+    request.root_name = argv[argc - 1] + 6;
+    --remaining;
+  }
+  if (remaining > 0)
+    request.path = argv[1];
+  return request;
+}
+
+int run(const BranchingRequest &request, std::FILE *in) {
+  CostTable table;
+  switch (read_cost_table(in, &table)) {
+  case TableStatus::ok:
+    break;
+  case TableStatus::read_error:
+    std::fprintf(stderr, "error reading input file\n");
+    return 1;
+  case TableStatus::names_missing:
+    std::fprintf(stderr, "names missing in input file\n");
+    return 1;
+  case TableStatus::too_large:
+    std::fprintf(stderr, "cost table too large to hold in memory\n");
+    return 1;
+  }
+  const DirectedGraph graph = make_cost_graph(table);
+  std::uint32_t root = 0;
+  const bool has_root = request.root_name != nullptr && find_root(table, request.root_name, &root);
+  if (request.root_name != nullptr && !has_root) {
+    std::fprintf(stderr, "No such root.\n");
+    return -1;
+  }
+  std::vector<Edge> result;
+  minimum_branching(graph, std::span<const std::uint32_t>(&root, has_root ? 1 : 0), result);
+
+  std::cout << "This is the minimum branching\n";
+  for (const Edge &e : result)
+    std::cout << "(" << table.names[e.source] << ", " << table.names[e.target] << ")\n";
+  std::cout << "Tree cost = " << tree_cost(table, result) << "\n";
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const BranchingRequest request = parse_branching_request(argc, argv);
+  std::FILE *in = request.path != nullptr ? std::fopen(request.path, "rb") : stdin;
+  if (in == nullptr) {
+    std::fprintf(stderr, "Cannot open %s.\n", request.path);
+    return 1;
+  }
+  try {
+    return run(request, in);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "cost table too large to hold in memory\n");
+    return 1;
+  }
+}

@@ -1,0 +1,248 @@
+#include "optimum_branching.h"
+
+#include "disjoint_sets.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+// A chosen edge as a node of the forest that records which choice superseded which. The edge's
+// working weight is taken at the choice: it changes afterwards only when the edge has become
+// internal to a contracted cycle, when it is never read again.
+struct ForestNode {
+  EdgeNode node;
+  std::uint32_t parent; // index into the forest, or none
+  std::vector<std::uint32_t> children;
+  bool removed;
+};
+
+struct Forest {
+  std::vector<ForestNode> chosen;   // in the order chosen
+  std::vector<std::uint32_t> stack; // nodes awaiting output
+};
+
+// Discards the path from x up to its forest root; the children of the nodes on it wait on the
+// stack for their turn.
+void remove_from_forest(Forest &forest, std::uint32_t x) {
+  while (x != none) {
+    ForestNode &node = forest.chosen[x];
+    node.removed = true;
+    for (const std::uint32_t child : node.children) {
+      forest.stack.push_back(child);
+      forest.chosen[child].parent = none;
+    }
+    std::vector<std::uint32_t>().swap(node.children);
+    x = node.parent;
+  }
+}
+
+// Merges two entering lists sorted by source vertex, dropping edges whose source lies inside the
+// contracted component w and keeping one edge per source (p's only when q's weighs more).
+std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::vector<EdgeNode> &q,
+                                     DisjointSets &strong, std::uint32_t w) {
+  std::vector<EdgeNode> merged;
+  merged.reserve(p.size() + q.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  auto internal = [&](const EdgeNode &e) { return find(strong, e.edge.source) == w; };
+  for (;;) {
+    while (i < p.size() && internal(p[i]))
+      ++i;
+    while (j < q.size() && internal(q[j]))
+      ++j;
+    if (i == p.size() && j == q.size())
+      break;
+    if (i == p.size()) {
+      merged.push_back(q[j++]);
+    } else if (j == q.size()) {
+      merged.push_back(p[i++]);
+    } else if (p[i].edge.source < q[j].edge.source) {
+      merged.push_back(p[i++]);
+    } else if (q[j].edge.source < p[i].edge.source) {
+      merged.push_back(q[j++]);
+    } else {
+      merged.push_back(q[j].weight > p[i].weight ? p[i] : q[j]);
+      ++i;
+      ++j;
+    }
+  }
+  return merged;
+}
+
+bool strictly_ascending_sources(const std::vector<EdgeNode> &list) {
+  for (std::size_t k = 1; k < list.size(); ++k)
+    if (list[k - 1].edge.source >= list[k].edge.source)
+      return false;
+  return true;
+}
+
+} // namespace
+
+void sort_in_edges(std::vector<EdgeNode> &list) {
+  // A list already in strictly ascending source order passes every pass unchanged.
+  if (strictly_ascending_sources(list))
+    return;
+  std::vector<EdgeNode> scratch(list.size());
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    auto digit = [shift](const EdgeNode &e) { return (e.edge.source >> shift) & 0xFFu; };
+    std::array<std::size_t, 257> start{};
+    for (const EdgeNode &e : list)
+      ++start[digit(e) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    for (const EdgeNode &e : list)
+      scratch[start[digit(e)]++] = e;
+    std::size_t kept = 0;
+    for (const EdgeNode &e : scratch) {
+      if (kept > 0 && list[kept - 1].edge.source == e.edge.source) {
+        if (list[kept - 1].weight > e.weight)
+          list[kept - 1] = e;
+      } else {
+        list[kept++] = e;
+      }
+    }
+    list.resize(kept);
+    scratch.resize(kept);
+  }
+}
+
+void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots,
+                       std::vector<Edge> &result) {
+  // The tables cover every vertex that an edge or a given root names, so a vertex that only
+  // sends edges is a root like any other vertex that nothing enters.
+  std::vector<std::size_t> entering_count;
+  for_each_edge(graph, [&](const Edge &e) {
+    if (e.source == e.target)
+      return;
+    const std::size_t larger = std::max(e.source, e.target);
+    if (larger >= entering_count.size())
+      entering_count.resize(larger + 1, 0);
+    ++entering_count[e.target];
+  });
+  std::size_t table_size = std::max<std::size_t>(entering_count.size(), 1);
+  for (const std::uint32_t r : given_roots)
+    table_size = std::max<std::size_t>(table_size, std::size_t{r} + 1);
+  const auto n = static_cast<std::uint32_t>(table_size);
+
+  std::vector<std::vector<EdgeNode>> in_edges(n);
+  for (std::uint32_t v = 0; v < entering_count.size(); ++v)
+    in_edges[v].reserve(entering_count[v]);
+  std::vector<std::size_t>().swap(entering_count);
+  for_each_edge(graph, [&](const Edge &e) {
+    if (e.source != e.target)
+      in_edges[e.target].push_back(EdgeNode{e, e.weight_record->weight});
+  });
+  for (auto &list : in_edges)
+    sort_in_edges(list);
+
+  std::vector<bool> is_root(n, false);
+  std::vector<std::uint32_t> roots;
+  for (const std::uint32_t r : given_roots) {
+    is_root[r] = true;
+    roots.push_back(r);
+  }
+  std::vector<std::uint32_t> root_vertex(n);
+  std::iota(root_vertex.begin(), root_vertex.end(), 0u);
+  std::vector<std::vector<std::uint32_t>> cycle_edges(n);
+  std::vector<std::uint32_t> entering(n, none);
+  std::vector<std::uint32_t> leaf_edge(n, none);
+  std::vector<double> offset(n, 0.0);
+  DisjointSets strong = make_disjoint_sets(2 * n);
+  DisjointSets weak = make_disjoint_sets(2 * n);
+  std::vector<std::uint32_t> pending;
+  for (std::uint32_t i = 0; i < n; ++i)
+    if (!is_root[i])
+      pending.push_back(i);
+
+  Forest forest;
+  auto node_of = [&](std::uint32_t chosen) -> const EdgeNode & {
+    return forest.chosen[chosen].node;
+  };
+  while (!pending.empty()) {
+    const std::uint32_t v = pending.back();
+    pending.pop_back();
+    if (in_edges[v].empty()) {
+      roots.push_back(root_vertex[v]);
+      continue;
+    }
+    const EdgeNode *lightest = &in_edges[v].front();
+    for (const EdgeNode &e : in_edges[v])
+      if (lightest->weight > e.weight)
+        lightest = &e;
+    const auto best = static_cast<std::uint32_t>(forest.chosen.size());
+    forest.chosen.push_back(ForestNode{*lightest, none, {}, false});
+    for (const std::uint32_t c : cycle_edges[v]) {
+      forest.chosen[c].parent = best;
+      forest.chosen[best].children.push_back(c);
+    }
+    if (cycle_edges[v].empty())
+      leaf_edge[v] = best;
+
+    const Edge best_edge = node_of(best).edge;
+    const std::uint32_t weak_source = find(weak, best_edge.source);
+    const std::uint32_t weak_target = find(weak, best_edge.target);
+    if (weak_source != weak_target) {
+      entering[v] = best;
+      union_sets(weak, weak_source, weak_target);
+      continue;
+    }
+
+    // best closes a cycle: walk it back through the entering links and contract it.
+    std::vector<std::uint32_t> cycle{best};
+    std::vector<std::uint32_t> components{find(strong, best_edge.target)};
+    std::uint32_t heaviest = best;
+    entering[v] = none;
+    for (std::uint32_t u = find(strong, best_edge.source); entering[u] != none;) {
+      const std::uint32_t e = entering[u];
+      cycle.push_back(e);
+      components.push_back(u);
+      if (node_of(heaviest).weight < node_of(e).weight)
+        heaviest = e;
+      u = find(strong, node_of(e).edge.source);
+    }
+    for (const std::uint32_t e : cycle)
+      offset[find(strong, node_of(e).edge.target)] = node_of(heaviest).weight - node_of(e).weight;
+    const std::uint32_t new_root = root_vertex[find(strong, node_of(heaviest).edge.target)];
+    std::uint32_t w = components.front();
+    for (const std::uint32_t k : components) {
+      union_sets(strong, k, w);
+      w = find(strong, w);
+    }
+    root_vertex[w] = new_root;
+    pending.push_back(w);
+    cycle_edges[w] = std::move(cycle);
+    for (const std::uint32_t k : components)
+      for (EdgeNode &e : in_edges[k])
+        e.weight = offset[k] + e.weight;
+    // Lists of components that are merged away are never read again; release them at once.
+    for (std::size_t i = 1; i < components.size(); ++i) {
+      std::vector<EdgeNode> merged =
+          merge_in_edges(in_edges[components[i]], in_edges[components[i - 1]], strong, w);
+      in_edges[components[i]] = std::move(merged);
+      std::vector<EdgeNode>().swap(in_edges[components[i - 1]]);
+    }
+    std::swap(in_edges[components.back()], in_edges[w]);
+    offset[w] = 0.0;
+  }
+
+  for (std::uint32_t c = 0; c < forest.chosen.size(); ++c)
+    if (forest.chosen[c].parent == none)
+      forest.stack.push_back(c);
+  for (const std::uint32_t r : roots)
+    if (leaf_edge[r] != none)
+      remove_from_forest(forest, leaf_edge[r]);
+  while (!forest.stack.empty()) {
+    const std::uint32_t x = forest.stack.back();
+    forest.stack.pop_back();
+    if (forest.chosen[x].removed)
+      continue;
+    const Edge edge = node_of(x).edge;
+    result.push_back(edge);
+    remove_from_forest(forest, leaf_edge[edge.target]);
+  }
+}

@@ -1,0 +1,27 @@
+// Minimum-weight branching of a directed graph: every component that some edge enters is entered,
+// so on a complete graph the result is a minimum-weight spanning arborescence.
+#pragma once
+
+#include "graph.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The algorithm's record of one non-loop edge: the graph edge and its working weight, which
+// starts as the edge's weight and grows each time a cycle around the edge's target is contracted.
+// The entering lists hold these records themselves, so that scanning and merging them reads memory
+// in order; the forest links of the chosen edges are kept apart, for those few edges only.
+struct EdgeNode {
+  Edge edge;
+  double weight;
+};
+
+// Appends to result the edges of a minimum branching of graph in which the given roots receive no
+// entering edge. Every given root must be a vertex of the graph. The graph is not changed.
+void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> roots,
+                       std::vector<Edge> &result);
+
+// Sorts list by ascending source vertex with a stable radix sort, keeping one entry per source:
+// the one of least working weight, the earlier of equally light ones.
+void sort_in_edges(std::vector<EdgeNode> &list);
