@@ -77,7 +77,7 @@ int write_real_texts(FILE *fp, const float *values, int count, std::uint32_t *to
     std::snprintf(text, sizeof text - 1, last ? "%e" : "%e\\", static_cast<double>(values[i]));
     std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
     if (last && (*total + length) % 2 != 0)
-      length = pad_to_even(text, length);
+      text[length++] = ' ';
     const int rc = write_chars(fp, text, length);
     if (rc != K_OK)
       return rc;

@@ -1,0 +1,13 @@
+# An independent parser reads what KWriteHeader writes: pydicom_check.py opens the sample headers
+# of write_sample_header with Debian's pydicom. Debian's interpreter comes first, as it is the one
+# that has python3-pydicom; without pydicom the test reports itself skipped (77).
+add_executable(write_sample_header tests/write_sample_header.cpp)
+target_include_directories(write_sample_header PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(write_sample_header PRIVATE imagelib)
+find_program(KORALIN_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(KORALIN_SYSTEM_PYTHON3 python3)
+add_test(NAME imagelib_pydicom_check
+  COMMAND ${KORALIN_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pydicom_check.py
+    $<TARGET_FILE:write_sample_header> ${KORALIN_DICTIONARY_DIR}/FILES ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(imagelib_pydicom_check PROPERTIES
+  SKIP_RETURN_CODE 77 ENVIRONMENT KORALIN_ENV=${KORALIN_DICTIONARY_DIR})
