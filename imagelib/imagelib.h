@@ -305,5 +305,6 @@ int KWriteData(const void *data, int size, int items, FILE *fp, int *items_writt
 
 // Finishes a file written with KWriteHeader and KWriteData (open for update): fills in the length
 // fields that depend on the file's size and closes fp. Returns 0 when fp was closed; otherwise
-// 2, 3, 5, 100 or -1 and fp stays open and the caller's. A null fp is fatal.
+// 2, 3, 5, 100 or -1 and fp stays open and the caller's, except for a 3 from closing itself
+// after everything was written. A null fp is fatal.
 int KCloseData(FILE *fp);
