@@ -6,6 +6,7 @@
 
 namespace {
 
+// Distance from the ideal point FP = FN = 0, computed exactly as written so that ties stay ties.
 double distance_from_ideal(const Label &label) {
   return std::sqrt(label.fp * label.fp + label.fn * label.fn);
 }

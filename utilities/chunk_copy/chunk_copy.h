@@ -6,9 +6,9 @@
 
 // No read asks for more than this many bytes.
 constexpr std::size_t kMaxRead = 1024;
-// Size of the static stream buffers, so system reads and writes stay large although each read
-// is small. 64 KiB is a pipe's usual capacity: each write fits a pipe whole, and both buffers stay
-// in cache (measured faster through a pipe than 1 MiB).
+// Size of the input stream's static buffer and of the output block, so system reads and writes
+// stay large although each read is small. 64 KiB is a pipe's usual capacity: each write fits a pipe
+// whole, and both buffers stay in cache (measured faster through a pipe than 1 MiB).
 constexpr std::size_t kStreamBuffer = std::size_t{1} << 16;
 
 // The command line: chunk_offset chunk_size [file [-e]].

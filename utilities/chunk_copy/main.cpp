@@ -3,6 +3,7 @@
 
 namespace {
 
+// Prints the usage text with the invocation name; returns the status for it.
 int print_usage(const char *name) {
   std::fprintf(stderr, "Usage: %s chunk_offset chunk_size [file [-e]]\n", name);
   return 1;
