@@ -64,6 +64,9 @@ CostScan scan_cost(const char *p, const char *end) {
     return CostScan{static_cast<std::size_t>(number + 1 - p), false, 0.0};
   bool hex = false;
   const std::size_t length = gathered_length(p, end, &hex);
+  // A bare "0x" is no number, although its "0" would be.
+  if (hex && length == static_cast<std::size_t>(number - p) + 2)
+    return CostScan{length, false, 0.0};
   double value = 0.0;
   const char *stop = p;
   if (!hex && length > 0 && *p != '+') {
