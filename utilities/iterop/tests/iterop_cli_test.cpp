@@ -256,6 +256,14 @@ TEST(Iterop, RefusesAnInputThatTheRenameWouldReplace) {
     EXPECT_TRUE(box.calls().empty()) << input;
     EXPECT_EQ(box.read("out_morphTEMP.BIM"), chained(0)) << input;
   }
+  // A link at the temporary name is replaced by the rename, not followed: what it names survives.
+  Sandbox linked({});
+  std::filesystem::create_symlink("in.BIM", linked.work.file("out_morphTEMP.BIM"));
+  const ProgramRun through_link = linked.iterop({"in.BIM", "out.BIM", "+5", "3"});
+  EXPECT_EQ(through_link.status, 0);
+  EXPECT_EQ(linked.read("in.BIM"), chained(0));
+  EXPECT_EQ(linked.read("out.BIM"), chained(3));
+  EXPECT_FALSE(linked.exists("out_morphTEMP.BIM"));
   // A single run never touches the temporary name, so it goes ahead.
   Sandbox box({});
   write_file(box.work.file("out_morphTEMP.BIM"), chained(0));
