@@ -3,3 +3,5 @@
 set -euo pipefail
 bin=${1:-build/bin}
 here=$(dirname "$0")
+echo "== branching: cheapest tree over $here/costs.txt, grown from hub"
+"$bin/branching" "$here/costs.txt" -root=hub
