@@ -2,24 +2,51 @@
 
 #include "voxel_values.h"
 
+#include <algorithm>
+
 namespace {
 
-// Appends voxel x of row (z, y) to runs, extending the last run when it ends just before x.
-void append_voxel(std::vector<VoxelRun> *runs, int z, int y, int x) {
+// Appends voxels x0 <= x < x1 of row (z, y) to runs, extending the last run when it ends at x0.
+void append_run(std::vector<VoxelRun> *runs, int z, int y, int x0, int x1) {
   if (!runs->empty()) {
     VoxelRun &last = runs->back();
-    if (last.z == z && last.y == y && last.x1 == x) {
-      last.x1 = x + 1;
+    if (last.z == z && last.y == y && last.x1 == x0) {
+      last.x1 = x1;
       return;
     }
   }
-  runs->push_back({z, y, x, x + 1});
+  runs->push_back({z, y, x0, x1});
 }
 
 // Children whose octant lies on the non-negative side of axis j (bit j of the child index clear)
 // and on the non-positive side (bit j set).
 constexpr unsigned kPositiveSide[3] = {0x55, 0x33, 0x0F};
 constexpr unsigned kNegativeSide[3] = {0xAA, 0xCC, 0xF0};
+
+// The children that voxel column x of a row belongs to. The dot product with axis j is
+// (d0 * a_j0 + d1 * a_j1) + d2 * a_j2, of which the row supplies the last two products.
+// Reversing an axis negates its dot product exactly, so one product per axis decides both
+// sides; a product of 0 puts the voxel on both.
+unsigned octants_of_voxel(int x, double pixel_width, double centre_x, const double axes[9],
+                          const double row_part[3], const double slice_part[3]) {
+  const double d0 = x * pixel_width - centre_x;
+  unsigned members = 0xFF;
+  for (int j = 0; j < 3; ++j) {
+    const double dot = d0 * axes[3 * j] + row_part[j] + slice_part[j];
+    if (!(dot >= 0))
+      members &= ~kPositiveSide[j];
+    if (!(dot <= 0))
+      members &= ~kNegativeSide[j];
+  }
+  return members;
+}
+
+void append_to_octants(std::array<std::vector<VoxelRun>, 8> *octants, unsigned members, int z,
+                       int y, int x0, int x1) {
+  for (int k = 0; k < 8; ++k)
+    if (members & (1u << k))
+      append_run(&(*octants)[k], z, y, x0, x1);
+}
 
 } // namespace
 
@@ -48,24 +75,29 @@ void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry
                         std::array<std::vector<VoxelRun>, 8> *octants) {
   for (auto &octant : *octants)
     octant.clear();
+  // Local copies: the appends could otherwise alias them and force reloads in the inner loop.
+  const double pixel_width = g.pixel_width, centre_x = centre[0];
+  double a[9];
+  std::copy(axes, axes + 9, a);
   for (const VoxelRun &run : parent) {
     const double d1 = run.y * g.pixel_height - centre[1];
     const double d2 = g.slice_locations[run.z] - centre[2];
-    for (int x = run.x0; x < run.x1; ++x) {
-      const double d0 = x * g.pixel_width - centre[0];
-      // Reversing an axis negates its dot product exactly, so one product per axis decides
-      // both sides; a product of 0 puts the voxel on both.
-      unsigned members = 0xFF;
-      for (int j = 0; j < 3; ++j) {
-        const double dot = d0 * axes[3 * j] + d1 * axes[3 * j + 1] + d2 * axes[3 * j + 2];
-        if (!(dot >= 0))
-          members &= ~kPositiveSide[j];
-        if (!(dot <= 0))
-          members &= ~kNegativeSide[j];
-      }
-      for (int k = 0; k < 8; ++k)
-        if (members & (1u << k))
-          append_voxel(&(*octants)[k], run.z, run.y, x);
+    double row_part[3], slice_part[3];
+    for (int j = 0; j < 3; ++j) {
+      row_part[j] = d1 * a[3 * j + 1];
+      slice_part[j] = d2 * a[3 * j + 2];
     }
+    // Consecutive voxels of a run mostly share their octants: hand them over a stretch at a time.
+    int start = run.x0;
+    unsigned members = octants_of_voxel(start, pixel_width, centre_x, a, row_part, slice_part);
+    for (int x = run.x0 + 1; x < run.x1; ++x) {
+      const unsigned m = octants_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
+      if (m != members) {
+        append_to_octants(octants, members, run.z, run.y, start, x);
+        start = x;
+        members = m;
+      }
+    }
+    append_to_octants(octants, members, run.z, run.y, start, run.x1);
   }
 }
