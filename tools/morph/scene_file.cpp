@@ -1,0 +1,239 @@
+#include "scene_file.h"
+
+#include "bit_packing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char *scene_error_text(SceneError error) {
+  switch (error) {
+  case SceneError::none:
+    return "no error";
+  case SceneError::cannot_open:
+    return "cannot be opened";
+  case SceneError::not_a_scene:
+    return "is not a readable file of the image format";
+  case SceneError::missing_dictionary:
+    return "cannot be read: the data dictionaries are not found (set KORALIN_ENV)";
+  case SceneError::not_image0:
+    return "is not a scene of data type 0";
+  case SceneError::unsupported_bits:
+    return "has a voxel depth other than 1, 8 or 16 bits";
+  case SceneError::bad_geometry:
+    return "has no usable slice size or slice count";
+  case SceneError::short_data:
+    return "holds less data than its header describes";
+  case SceneError::no_memory:
+    return "is too large to hold in memory";
+  case SceneError::cannot_create:
+    return "cannot be created";
+  case SceneError::cannot_write:
+    return "cannot be written";
+  }
+  return "unknown error";
+}
+
+bool header_result_usable(int result) {
+  return result == K_OK || result == K_MISSING_TYPE1D || result == K_MISSING_TYPE2;
+}
+
+SceneError scene_geometry(const FileHeader &header, SceneVolume *volume) {
+  const SceneRecord &scn = header.scn;
+  if (header.gen.data_type != 0)
+    return SceneError::not_image0;
+  if (!scn.num_of_bits_valid ||
+      (scn.num_of_bits != 1 && scn.num_of_bits != 8 && scn.num_of_bits != 16))
+    return SceneError::unsupported_bits;
+  long slices = 0;
+  if (scn.num_of_subscenes == nullptr)
+    return SceneError::bad_geometry;
+  if (scn.dimension == 3)
+    slices = scn.num_of_subscenes[0];
+  else if (scn.dimension == 4)
+    for (int stack = 1; stack <= scn.num_of_subscenes[0]; ++stack)
+      slices += scn.num_of_subscenes[stack];
+  else
+    return SceneError::bad_geometry;
+  // xysize and the counts are shorts, so the voxel count stays far below the range of size_t.
+  if (scn.xysize[0] <= 0 || scn.xysize[1] <= 0 || slices <= 0 || slices > INT_MAX)
+    return SceneError::bad_geometry;
+  volume->width = scn.xysize[0];
+  volume->height = scn.xysize[1];
+  volume->slices = int(slices);
+  volume->bits = scn.num_of_bits;
+  return SceneError::none;
+}
+
+namespace {
+
+size_t slice_area(const SceneVolume &v) {
+  return size_t(v.width) * size_t(v.height);
+}
+
+// KReadData and KWriteData count items in an int; one slice of at most 32767 x 32767 voxels fits.
+SceneError read_slices(FILE *fp, SceneVolume *v) {
+  const size_t area = slice_area(*v);
+  int got = 0;
+  if (v->bits == 1) {
+    std::vector<uint8_t> packed(packed_size(area));
+    v->bytes.resize(area * size_t(v->slices));
+    for (int z = 0; z < v->slices; ++z) {
+      if (KReadData(packed.data(), 1, int(packed.size()), fp, &got) != K_OK)
+        return SceneError::short_data;
+      unpack_bits(packed.data(), area, v->bytes.data() + size_t(z) * area);
+    }
+  } else if (v->bits == 8) {
+    v->bytes.resize(area * size_t(v->slices));
+    for (int z = 0; z < v->slices; ++z)
+      if (KReadData(v->bytes.data() + size_t(z) * area, 1, int(area), fp, &got) != K_OK)
+        return SceneError::short_data;
+  } else {
+    v->words.resize(area * size_t(v->slices));
+    for (int z = 0; z < v->slices; ++z)
+      if (KReadData(v->words.data() + size_t(z) * area, 2, int(area), fp, &got) != K_OK)
+        return SceneError::short_data;
+  }
+  return SceneError::none;
+}
+
+SceneError write_slices(FILE *fp, const SceneVolume &v) {
+  const size_t area = slice_area(v);
+  int put = 0;
+  std::vector<uint8_t> packed(v.bits == 1 ? packed_size(area) : 0);
+  for (int z = 0; z < v.slices; ++z) {
+    const size_t first = size_t(z) * area;
+    int rc;
+    if (v.bits == 1) {
+      pack_bits(v.bytes.data() + first, area, packed.data());
+      rc = KWriteData(packed.data(), 1, int(packed.size()), fp, &put);
+    } else if (v.bits == 8) {
+      rc = KWriteData(v.bytes.data() + first, 1, int(area), fp, &put);
+    } else {
+      rc = KWriteData(v.words.data() + first, 2, int(area), fp, &put);
+    }
+    if (rc != K_OK)
+      return SceneError::cannot_write;
+  }
+  return SceneError::none;
+}
+
+bool volume_is_consistent(const SceneVolume &v) {
+  if (v.width <= 0 || v.height <= 0 || v.slices <= 0 || v.width > SHRT_MAX || v.height > SHRT_MAX)
+    return false;
+  const size_t count = slice_area(v) * size_t(v.slices);
+  if (v.bits == 1 || v.bits == 8)
+    return v.bytes.size() == count;
+  return v.bits == 16 && v.words.size() == count;
+}
+
+// Writes everything and finishes the file; fp is closed on every path.
+SceneError write_stream(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
+  char group[8] = "", element[8] = "";
+  const int rc = KWriteHeader(fp, &header, group, element);
+  SceneError error = SceneError::none;
+  if (rc != K_OK && rc != K_MISSING_TYPE1D && rc != K_MISSING_TYPE2)
+    error = SceneError::cannot_write;
+  else if (KSeekData(fp, 0) != K_OK)
+    error = SceneError::cannot_write;
+  else
+    error = write_slices(fp, volume);
+  if (error == SceneError::none && fflush(fp) == 0 && KCloseData(fp) == K_OK)
+    return SceneError::none;
+  std::fclose(fp);
+  return SceneError::cannot_write;
+}
+
+mode_t creation_mode() {
+  const mode_t mask = umask(0); // umask can only be read by setting it
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+} // namespace
+
+SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
+  if (KSeekData(fp, 0) != K_OK)
+    return SceneError::short_data;
+  try {
+    return read_slices(fp, volume);
+  } catch (const std::bad_alloc &) {
+    return SceneError::no_memory;
+  }
+}
+
+SceneError read_scene(const char *path, FileHeader *header, int *header_result,
+                      SceneVolume *volume) {
+  FILE *fp = std::fopen(path, "rb");
+  if (fp == nullptr)
+    return SceneError::cannot_open;
+  char group[8] = "", element[8] = "";
+  *header_result = KReadHeader(fp, header, group, element);
+  SceneError error = SceneError::none;
+  if (*header_result == K_NO_ENVIRONMENT || *header_result == K_NO_DICTIONARY)
+    error = SceneError::missing_dictionary;
+  else if (!header_result_usable(*header_result))
+    error = SceneError::not_a_scene;
+  else
+    error = scene_geometry(*header, volume);
+  if (error == SceneError::none)
+    error = read_scene_data(fp, volume);
+  std::fclose(fp);
+  return error;
+}
+
+SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume) {
+  if (!volume_is_consistent(volume))
+    return SceneError::cannot_write;
+  std::string temporary = std::string(path) + ".partXXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0)
+    return SceneError::cannot_create;
+  fchmod(fd, creation_mode()); // mkstemp makes the file private; give it an ordinary file's mode
+  FILE *fp = fdopen(fd, "wb+");
+  if (fp == nullptr) {
+    close(fd);
+    unlink(temporary.c_str());
+    return SceneError::cannot_create;
+  }
+  SceneError error;
+  try {
+    error = write_stream(fp, header, volume);
+  } catch (const std::bad_alloc &) {
+    std::fclose(fp);
+    error = SceneError::no_memory;
+  }
+  if (error == SceneError::none && std::rename(temporary.c_str(), path) != 0)
+    error = SceneError::cannot_write;
+  if (error != SceneError::none)
+    unlink(temporary.c_str());
+  return error;
+}
+
+namespace {
+
+template <typename T> VoxelStats stats_of(const std::vector<T> &voxels) {
+  VoxelStats s{voxels.size(), 0, 0, 0};
+  if (voxels.empty())
+    return s;
+  T smallest = voxels[0], largest = voxels[0];
+  for (const T v : voxels) {
+    s.nonzero += v != 0;
+    smallest = std::min(smallest, v);
+    largest = std::max(largest, v);
+  }
+  s.smallest = smallest;
+  s.largest = largest;
+  return s;
+}
+
+} // namespace
+
+VoxelStats voxel_stats(const SceneVolume &volume) {
+  return volume.bits == 16 ? stats_of(volume.words) : stats_of(volume.bytes);
+}

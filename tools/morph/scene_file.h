@@ -1,0 +1,66 @@
+// Scenes of data type 0 as whole voxel grids: reading one from a file and writing one safely.
+#pragma once
+
+#include "imagelib.h"
+
+#include <cstdint>
+#include <vector>
+
+// A scene's voxels. 1-bit scenes are held unpacked, one byte of 0 or 1 per voxel.
+struct SceneVolume {
+  int width;                   // voxels in a row
+  int height;                  // rows in a slice
+  int slices;                  // all slices of all stacks, one after the other
+  int bits;                    // 1, 8 or 16
+  std::vector<uint8_t> bytes;  // the voxels of 1- and 8-bit scenes, x fastest, then y, then z
+  std::vector<uint16_t> words; // the voxels of 16-bit scenes, in host order
+};
+
+enum class SceneError {
+  none,
+  cannot_open,        // the file cannot be opened for reading
+  not_a_scene,        // KReadHeader refused the header
+  missing_dictionary, // KReadHeader could not load the data dictionary
+  not_image0,         // the data type is not 0
+  unsupported_bits,   // a voxel depth other than 1, 8 and 16
+  bad_geometry,       // no positive slice size, or no slice count
+  short_data,         // the data part is shorter than the header says
+  no_memory,          // the voxels do not fit in memory
+  cannot_create,      // no file can be made beside the destination
+  cannot_write,       // writing, finishing or renaming the file failed
+};
+
+// A short fixed text for each error, to follow the file name in a message.
+const char *scene_error_text(SceneError error);
+
+// True for the KReadHeader results under which a header is complete enough to use: 0, and 106
+// and 107 (only items of the lesser requirement types absent).
+bool header_result_usable(int result);
+
+// Fills width, height, slices and bits of *volume from a scene header of data type 0. The slice
+// count is num_of_subscenes[0] for dimension 3 and the sum of the per-stack counts for dimension 4.
+SceneError scene_geometry(const FileHeader &header, SceneVolume *volume);
+
+// Reads the voxels that *volume's geometry describes from the data part of fp into its bytes or
+// words. The stream may stand anywhere; it is positioned with KSeekData.
+SceneError read_scene_data(FILE *fp, SceneVolume *volume);
+
+// Opens path, reads its header into *header (KReadHeader's result in *header_result; the heap
+// members are the caller's) and its voxels into *volume, and closes the file.
+SceneError read_scene(const char *path, FileHeader *header, int *header_result,
+                      SceneVolume *volume);
+
+// Counts over all voxels of a volume.
+struct VoxelStats {
+  size_t voxels;
+  size_t nonzero;
+  unsigned smallest; // 0 and 0 for a volume without voxels
+  unsigned largest;
+};
+VoxelStats voxel_stats(const SceneVolume &volume);
+
+// Writes header and the voxels of volume to a new file beside path and renames it to path only
+// when all of it was written and finished with KCloseData, so a failure leaves no partial file and
+// never damages a file already at path. header must describe volume's geometry; KWriteHeader
+// results of 106 and 107 are accepted.
+SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume);

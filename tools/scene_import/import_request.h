@@ -1,0 +1,35 @@
+// The command line of scene_import.
+#pragma once
+
+enum class ImportSource { raw, nifti };
+
+// How NIfTI voxel values become scene voxels.
+enum class ImportConversion {
+  depth,     // kept as they are, in a scene of the given bits; values that do not fit are refused
+  label,     // 1 where the value equals the label, else 0, in a 1-bit scene
+  threshold, // 1 where the value is at least the threshold, else 0, in a 1-bit scene
+};
+
+struct ImportRequest {
+  ImportSource source;
+  const char *input;  // the raw or NIfTI file
+  const char *output; // the scene to write
+  ImportConversion conversion;
+  int bits;        // 1, 8 or 16 (raw: the file's depth; NIfTI: 8 or 16 with depth)
+  double level;    // the label or the threshold
+  int size[3];     // raw: voxels along x, y and z, 1 to 32767 each
+  double pixel[2]; // raw: pixel width and height, positive
+  double spacing;  // raw: distance between slices, positive
+  bool big_endian; // raw 16-bit voxels: most significant byte first
+};
+
+// Fills *req from the command line: either
+//   --raw FILE --size X Y Z --bits 1|8|16 [--pixel W H] [--spacing S] [--big-endian] -o OUT
+//   --nifti FILE (--bits 8|16 | --label L | --threshold T) -o OUT
+// with the options in any order, each at most once. Returns false, printing nothing, for anything
+// else: a missing or repeated option, a number that does not read or is out of range, or an
+// option of the other kind of input.
+bool parse_import_request(int argc, char **argv, ImportRequest *req);
+
+// The usage text, printed on standard error after a bad command line.
+extern const char *const kImportUsage;

@@ -1,0 +1,52 @@
+#include "import_voxels.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string *why) {
+  SceneVolume &v = scene->volume;
+  v = SceneVolume{req.size[0], req.size[1], req.size[2], req.bits, {}, {}};
+  scene->pixel[0] = req.pixel[0];
+  scene->pixel[1] = req.pixel[1];
+  scene->spacing = req.spacing;
+  const size_t count = size_t(req.size[0]) * size_t(req.size[1]) * size_t(req.size[2]);
+  const size_t bytes = count * (req.bits == 16 ? 2 : 1);
+  FILE *fp = std::fopen(req.input, "rb");
+  struct stat st;
+  if (fp == nullptr || fstat(fileno(fp), &st) != 0) {
+    if (fp != nullptr)
+      std::fclose(fp);
+    *why = "cannot be opened";
+    return false;
+  }
+  if (size_t(st.st_size) != bytes) {
+    std::fclose(fp);
+    *why = "holds " + std::to_string(st.st_size) + " bytes, but " + std::to_string(req.size[0]) +
+           " x " + std::to_string(req.size[1]) + " x " + std::to_string(req.size[2]) +
+           " voxels of " + std::to_string(req.bits) + " bits take " + std::to_string(bytes);
+    return false;
+  }
+  std::vector<uint8_t> raw(bytes);
+  const bool complete = std::fread(raw.data(), 1, bytes, fp) == bytes;
+  std::fclose(fp);
+  if (!complete) {
+    *why = "cannot be read";
+    return false;
+  }
+  if (req.bits == 16) {
+    v.words.resize(count);
+    const int high = req.big_endian ? 0 : 1;
+    for (size_t i = 0; i < count; ++i)
+      v.words[i] = uint16_t(raw[2 * i + size_t(high)] << 8 | raw[2 * i + size_t(1 - high)]);
+    return true;
+  }
+  if (req.bits == 1)
+    for (size_t i = 0; i < count; ++i)
+      if (raw[i] > 1) {
+        *why = "is not 1-bit raw data: byte " + std::to_string(i) + " is " +
+               std::to_string(raw[i]) + ", where only 0 and 1 may stand";
+        return false;
+      }
+  v.bytes = std::move(raw);
+  return true;
+}

@@ -1,0 +1,33 @@
+// One line per header field: its name, its valid flag and its value.
+#pragma once
+
+#include "imagelib.h"
+
+#include <cstdio>
+
+// Where the lines go and how many values of a list they show.
+struct FieldPrinter {
+  FILE *out;
+  long limit; // values shown of a longer list, the rest counted; negative shows all
+};
+
+// Each prints "<name> valid <flag>: <value>" and a newline. Texts are quoted, null ones shown as
+// (none); a list of count values is "<count> values: v0 v1 ...", elided past the limit. A list
+// pointer that is null shows as (none); a count below 0 counts as 0.
+void print_text(const FieldPrinter &p, const char *name, const char *text, bool valid);
+void print_short(const FieldPrinter &p, const char *name, short value, bool valid);
+void print_real(const FieldPrinter &p, const char *name, float value, bool valid);
+void print_shorts(const FieldPrinter &p, const char *name, const short *values, long count,
+                  bool valid);
+void print_ints(const FieldPrinter &p, const char *name, const int *values, long count, bool valid);
+void print_reals(const FieldPrinter &p, const char *name, const float *values, long count,
+                 bool valid);
+void print_labels(const FieldPrinter &p, const char *name, const char (*labels)[K_LABEL_SIZE],
+                  long count, bool valid);
+
+// The fields of one record, in record order, each under "<prefix>.<field>" (gen, scn, str, dsp).
+// List lengths follow the counts the header reader sizes them with.
+void print_general_record(const FieldPrinter &p, const GeneralRecord &gen);
+void print_scene_record(const FieldPrinter &p, const SceneRecord &scn);
+void print_structure_record(const FieldPrinter &p, const StructureRecord &str);
+void print_display_record(const FieldPrinter &p, const DisplayRecord &dsp);

@@ -1,0 +1,19 @@
+// The command line of scene_info and the meaning of the header reader's results.
+#pragma once
+
+struct InfoRequest {
+  const char *path; // the file to describe
+  bool all_values;  // -a: lists in full instead of elided
+};
+
+// Fills *req from "[-a] <file>"; returns false, printing nothing, for anything else.
+bool parse_info_request(int argc, char **argv, InfoRequest *req);
+
+// The usage text, printed on standard error after a bad command line.
+extern const char *const kInfoUsage;
+
+// A short English meaning of a KReadHeader result code.
+const char *header_result_meaning(int result);
+
+// Values of a list shown before the rest is elided, unless -a is given.
+constexpr long kShownValues = 8;
