@@ -116,16 +116,25 @@ TEST(Eigenvectors3, IsolatedEigenvalueDecidesTheConstruction) {
   }
 }
 
-TEST(Eigenvectors3, ParallelKeptRowsStillGiveAnEigenTriad) {
-  // K - 0.5 I keeps rows 1 and 2, which are parallel although its rank is 2.
-  const double k[9] = {0.25, 0, 0, 0, 0.25, -0.25, 0, -0.25, 0.25};
-  const double ev[3] = {0.5, 0.25, 0};
-  double axes[9];
-  std::fill(axes, axes + 9, std::nan(""));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(eigenvectors3(k, ev, axes), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot compute Eigenvectors\n");
-  expect_eigen_triad(k, ev, axes, "parallel rows");
+TEST(Eigenvectors3, FailedCrossProductsStillGiveAnEigenTriad) {
+  const struct {
+    const char *what;
+    double k[9];
+    double ev[3];
+  } cases[] = {
+      // K - 0.5 I keeps rows 1 and 2, which are parallel although its rank is 2.
+      {"parallel rows", {0.25, 0, 0, 0, 0.25, -0.25, 0, -0.25, 0.25}, {0.5, 0.25, 0}},
+      // A line: the two zero eigenvalues differ by rounding and K - 0 I has zero rows.
+      {"zero rows", {1, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, -1e-17}},
+  };
+  for (const auto &c : cases) {
+    double axes[9];
+    std::fill(axes, axes + 9, std::nan(""));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(eigenvectors3(c.k, c.ev, axes), -1) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot compute Eigenvectors\n") << c.what;
+    expect_eigen_triad(c.k, c.ev, axes, c.what);
+  }
 }
 
 TEST(Eigenvectors3, RandomSymmetricMatricesGiveEigenTriads) {
