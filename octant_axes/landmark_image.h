@@ -1,0 +1,50 @@
+// The landmark image: a 1-bit scene of the input's size in which the voxel nearest to the centre
+// of every non-empty sector is set.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "imagelib.h"
+#include "scene_geometry.h"
+
+// The lists the landmark header points to where it differs from the input header's.
+struct LandmarkLists {
+  short bit_fileds[2];
+  float smallest_density_value[1];
+  float largest_density_value[1];
+};
+
+struct LandmarkImage {
+  FILE *fp; // open for update from create to finish
+  int columns;
+  int rows;
+  int slices;
+  std::size_t slice_bytes;         // (columns * rows + 7) / 8: every slice starts on a new byte
+  double first_location;           // location of slice 0
+  double slice_spacing;            // location of slice 1 minus that of slice 0; 0 for one slice
+  std::vector<unsigned char> bits; // the packed slices, slice after slice
+};
+
+// The header of the landmark image: a copy of input (sharing its lists and texts) with
+// private_text_1 left out, one density value of 1 bit, bit_fileds {input's first bit position,
+// 0}, and the density range 0 to 1. The changed lists are *lists; the input's are not changed.
+FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists);
+
+// Opens path with "wb+", allocates the zeroed bitmap for the scene g and writes the landmark
+// header made from input. Returns 0, or prints the failure's message on stderr and returns the
+// exit status for it.
+int create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
+                          LandmarkImage *image);
+
+// Sets the voxel nearest to the mean position of a sector with the given mass and first-pass
+// sums (weighted column, row and slice-location sums): column sx / mass and row sy / mass
+// rounded, and the slice whose location is nearest to sz / mass counted in steps of the first
+// slice spacing from the first slice. A scene of one slice marks slice 0. Marks nothing for an
+// empty sector, a spacing that is not above 0, or a voxel outside the scene.
+void mark_landmark(LandmarkImage *image, double mass, const double sums[3]);
+
+// Writes the bitmap and fills in the file's length fields, which also closes it. Returns 0, or
+// prints the failure's message on stderr and returns the exit status for it.
+int finish_landmark_image(LandmarkImage *image);

@@ -1,0 +1,125 @@
+#include "read_scene.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "octant_codes.h"
+#include "unpack_bits.h"
+
+bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
+  layout->slices = 0;
+  layout->first_location = 0;
+  if (scn.dimension != 3 && scn.dimension != 4)
+    return true;
+  if (scn.num_of_subscenes == nullptr)
+    return false;
+  if (scn.dimension == 3) {
+    layout->slices = scn.num_of_subscenes[0];
+  } else if (scn.num_of_subscenes[0] > 0) {
+    // The location list begins with one value per stack; the slice locations follow.
+    layout->first_location = scn.num_of_subscenes[0];
+    for (int s = 1; s <= scn.num_of_subscenes[0]; ++s) {
+      if (scn.num_of_subscenes[s] < 0) {
+        layout->slices = -1; // no count of slices holds a negative stack
+        break;
+      }
+      layout->slices += scn.num_of_subscenes[s];
+    }
+  }
+  return layout->slices <= 0 || scn.loc_of_subscenes != nullptr;
+}
+
+namespace {
+
+// Reads every slice at the stream's position into scene->image; false on a short read.
+bool read_slices(FILE *fp, Scene *scene, std::vector<unsigned char> *packed) {
+  const SceneGeometry &g = scene->geometry;
+  const int area = g.columns * g.rows;
+  const int bits = scene->header.scn.num_of_bits;
+  int items = 0;
+  for (int z = 0; z < g.slices; ++z) {
+    void *slice = level_image_slice(&scene->image, g, z);
+    if (bits == 1) {
+      if (KReadData(packed->data(), 1, static_cast<int>(packed->size()), fp, &items) != K_OK)
+        return false;
+      unpack_bits(packed->data(), area, static_cast<unsigned char *>(slice), 0, 1);
+    } else if (KReadData(slice, bits == 8 ? 1 : 2, area, fp, &items) != K_OK) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Everything after the file is open; the caller closes it.
+int read_open_scene(FILE *fp, Scene *scene) {
+  char group[6], element[6];
+  const int rc = KReadHeader(fp, &scene->header, group, element);
+  if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0) {
+    std::fprintf(stderr, "Fatal error in reading header\n");
+    return -1;
+  }
+  const SceneRecord &scn = scene->header.scn;
+  if (scene->header.gen.data_type != 0) {
+    std::fprintf(stderr, "Input file should be IMAGE0\n");
+    return -1;
+  }
+  SliceLayout layout;
+  if (!slice_layout(scn, &layout)) {
+    std::fprintf(stderr, "Fatal error in reading header\n");
+    return -1;
+  }
+  const float *locations =
+      layout.slices > 0 ? scn.loc_of_subscenes + layout.first_location : nullptr;
+  switch (make_scene_geometry(scn.xysize[0], scn.xysize[1], layout.slices, scn.xypixsz[0],
+                              scn.xypixsz[1], locations, &scene->geometry)) {
+  case OCTANT_OK:
+    break;
+  case OCTANT_BAD_GEOMETRY:
+    std::fprintf(stderr, "Scene size is not valid\n");
+    return -1;
+  default:
+    std::fprintf(stderr, "Out of memory.\n");
+    return 1;
+  }
+  if (scene_voxel_count(scene->geometry) == 0) {
+    scene->image.bytes_per_voxel = 1; // nothing to read, whatever the depth: the object is empty
+    return 0;
+  }
+  const int bits = scn.num_of_bits;
+  if (bits != 1 && bits != 8 && bits != 16) {
+    std::fprintf(stderr, "Only scenes of 1, 8 or 16 bits per voxel can be read\n");
+    return -1;
+  }
+  std::vector<unsigned char> packed;
+  try {
+    packed.resize(bits == 1 ? (scene->geometry.columns * scene->geometry.rows + 7) / 8 : 0);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "Out of memory.\n");
+    return 1;
+  }
+  if (allocate_level_image(scene->geometry, bits, &scene->image) != OCTANT_OK) {
+    std::fprintf(stderr, "Out of memory.\n");
+    return 1;
+  }
+  // A header whose groups cannot be scanned leaves the stream anywhere: reading on would
+  // describe whatever bytes happen to follow.
+  if (KSeekData(fp, 0) != K_OK || !read_slices(fp, scene, &packed)) {
+    std::fprintf(stderr, "Could not read data\n");
+    return -1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int read_scene(const char *path, Scene *scene) {
+  FILE *fp = std::fopen(path, "rb");
+  if (fp == nullptr) {
+    std::fprintf(stderr, "Error in opening the files\n");
+    return -1;
+  }
+  const int status = read_open_scene(fp, scene);
+  std::fclose(fp);
+  return status;
+}

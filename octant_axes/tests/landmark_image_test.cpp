@@ -1,0 +1,220 @@
+// The landmark image: where sectors are marked, the header it gets, and the file octant_axes
+// writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "landmark_image.h"
+#include "run_program.h"
+#include "scene_file_fixture.h"
+
+namespace {
+
+LandmarkImage blank_image(int columns, int rows, const std::vector<double> &locations) {
+  LandmarkImage image;
+  image.fp = nullptr;
+  image.columns = columns;
+  image.rows = rows;
+  image.slices = static_cast<int>(locations.size());
+  image.slice_bytes = (static_cast<size_t>(columns) * rows + 7) / 8;
+  image.first_location = locations.empty() ? 0 : locations[0];
+  image.slice_spacing = locations.size() > 1 ? locations[1] - locations[0] : 0;
+  image.bits.assign(image.slice_bytes * image.slices, 0);
+  return image;
+}
+
+struct MarkCase {
+  const char *name;
+  std::vector<double> locations;
+  double mass;
+  double sums[3];
+  int byte; // the one byte that is set, -1 for none
+  unsigned char value;
+};
+
+TEST(MarkLandmark, SetsTheVoxelNearestTheMeanPosition) {
+  // 4 x 2 voxels per slice: one byte per slice.
+  const std::vector<MarkCase> cases = {
+      {"column 2 row 1 of slice 0", {0, 1, 2}, 1, {2, 1, 0}, 0, 0x02},
+      {"weights divide the sums", {0, 1, 2}, 4, {8, 4, 0}, 0, 0x02},
+      {"mean location 3 with spacing 2", {0, 2, 4}, 2, {2, 0, 6}, 2, 0x40},
+      {"columns and rows round half up", {0, 1, 2}, 2, {3, 1, 2}, 1, 0x02},
+      {"locations from 1", {1, 2, 3}, 1, {0, 0, 2}, 1, 0x80},
+      {"locations from 100", {100, 102, 104, 106}, 1, {0, 0, 106}, 3, 0x80},
+      {"one slice has no spacing", {7}, 1, {1, 0, 7}, 0, 0x40},
+      {"empty sector", {0, 1, 2}, 0, {0, 0, 0}, -1, 0},
+      {"spacing 0", {5, 5, 5}, 1, {0, 0, 5}, -1, 0},
+      {"descending locations", {4, 2, 0}, 1, {0, 0, 2}, -1, 0},
+      {"column beyond the row", {0, 1}, 1, {3.6, 0, 0}, -1, 0},
+      {"row before the first", {0, 1}, 1, {0, -0.6, 0}, -1, 0},
+      {"slice beyond the last", {0, 1}, 1, {0, 0, 1.5}, -1, 0},
+      {"location before the first", {10, 11}, 1, {0, 0, 9}, -1, 0},
+  };
+  for (const MarkCase &c : cases) {
+    LandmarkImage image = blank_image(4, 2, c.locations);
+    mark_landmark(&image, c.mass, c.sums);
+    std::vector<unsigned char> expected(image.bits.size(), 0);
+    if (c.byte >= 0)
+      expected.at(c.byte) = c.value;
+    EXPECT_EQ(image.bits, expected) << c.name;
+  }
+}
+
+TEST(MarkLandmark, SlicesStartOnNewBytes) {
+  LandmarkImage image = blank_image(3, 3, {0, 1}); // 9 voxels: 2 bytes per slice
+  const double last_of_slice_0[3] = {2, 2, 0}, first_of_slice_1[3] = {0, 0, 1};
+  mark_landmark(&image, 1, last_of_slice_0);
+  mark_landmark(&image, 1, first_of_slice_1);
+  mark_landmark(&image, 1, first_of_slice_1); // a set bit stays set
+  EXPECT_EQ(image.bits, (std::vector<unsigned char>{0, 0x80, 0x80, 0}));
+}
+
+TEST(LandmarkHeader, OneBitOfOneDensityValueWithoutTheFirstPrivateText) {
+  SceneFixture s;
+  make_scene_fixture(4, 4, 2, 16, &s);
+  s.header.gen.private_text_1_valid = s.header.gen.private_text_2_valid = 1;
+  s.lists.bit_fileds = {3, 15};
+  s.header.scn.bit_fileds = s.lists.bit_fileds.data();
+  LandmarkLists lists;
+  const FileHeader out = landmark_header(s.header, &lists);
+  EXPECT_EQ(out.gen.private_text_1_valid, 0u);
+  EXPECT_EQ(out.gen.private_text_2_valid, 1u);
+  EXPECT_EQ(out.scn.num_of_bits, 1);
+  EXPECT_EQ(std::vector<short>(out.scn.bit_fileds, out.scn.bit_fileds + 2),
+            (std::vector<short>{3, 0}));
+  EXPECT_EQ(out.scn.smallest_density_value[0], 0.0f);
+  EXPECT_EQ(out.scn.largest_density_value[0], 1.0f);
+  EXPECT_EQ(out.scn.smallest_density_value_valid && out.scn.largest_density_value_valid, true);
+  EXPECT_EQ(s.lists.bit_fileds, (std::vector<short>{3, 15})); // the input keeps its lists
+  EXPECT_EQ(out.scn.loc_of_subscenes, s.header.scn.loc_of_subscenes);
+  EXPECT_EQ(out.scn.domain, s.header.scn.domain);
+  EXPECT_EQ(out.scn.xysize[0], 4);
+
+  // Without a bit_fileds list, or with three density values, the header still describes one.
+  s.header.scn.bit_fileds = nullptr;
+  s.header.scn.bit_fileds_valid = 0;
+  s.header.scn.num_of_density_values = 3;
+  const FileHeader odd = landmark_header(s.header, &lists);
+  EXPECT_EQ(odd.scn.num_of_density_values, 1);
+  EXPECT_EQ(odd.scn.bit_fileds_valid, 1u);
+  EXPECT_EQ(std::vector<short>(odd.scn.bit_fileds, odd.scn.bit_fileds + 2),
+            (std::vector<short>{0, 0}));
+}
+
+ProgramRun octant_axes(const std::vector<std::string> &args) {
+  RunOptions options;
+  options.env = {std::string("KORALIN_ENV=") + KORALIN_DICTIONARY_DIR};
+  return run_program(OCTANT_AXES_BIN, args, options);
+}
+
+// The data of the scene file at path: everything after its header.
+std::string data_of(const std::string &path) {
+  FILE *fp = std::fopen(path.c_str(), "rb");
+  long header_length = 0;
+  EXPECT_EQ(KGetHeaderLength(fp, &header_length), K_OK);
+  std::fclose(fp);
+  return read_file(path).substr(static_cast<size_t>(header_length));
+}
+
+int set_bits(const std::string &bytes) {
+  int n = 0;
+  for (unsigned char c : bytes)
+    for (; c != 0; c &= c - 1)
+      ++n;
+  return n;
+}
+
+TEST(LandmarkFile, SingleVoxelIsMarkedOnceForAllSectors) {
+  TempDir dir;
+  SceneFixture s;
+  make_scene_fixture(4, 3, 2, 8, &s);
+  set_voxel(&s, 2, 1, 0, 200);
+  std::strcpy(s.header.gen.private_text_1, "hidden");
+  std::strcpy(s.header.gen.private_text_2, "private text");
+  s.header.gen.private_text_1_valid = s.header.gen.private_text_2_valid = 1;
+  ASSERT_GE(write_scene_fixture(dir.file("scene"), s), K_MISSING_TYPE1);
+  const ProgramRun run = octant_axes({dir.file("scene"), "3", dir.file("out")});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::string data = data_of(dir.file("out"));
+  EXPECT_EQ(data, std::string("\x02\x00\x00\x00", 4)); // 2 slices of 12 voxels, 2 bytes each
+  FileHeader vh;
+  EXPECT_EQ(read_scene_header(dir.file("out"), &vh), K_MISSING_TYPE2);
+  EXPECT_EQ(vh.gen.data_type, 0);
+  EXPECT_EQ(vh.gen.private_text_1_valid, 0u);
+  EXPECT_STREQ(vh.gen.private_text_2, "private text");
+  EXPECT_EQ(vh.scn.num_of_bits, 1);
+  EXPECT_EQ(std::vector<short>(vh.scn.bit_fileds, vh.scn.bit_fileds + 2),
+            (std::vector<short>{0, 0}));
+  EXPECT_EQ(vh.scn.smallest_density_value[0], 0.0f);
+  EXPECT_EQ(vh.scn.largest_density_value[0], 1.0f);
+  EXPECT_EQ(vh.scn.num_of_density_values, 1);
+  EXPECT_EQ(std::make_tuple(vh.scn.dimension, vh.scn.xysize[0], vh.scn.xysize[1],
+                            vh.scn.num_of_subscenes[0], vh.scn.loc_of_subscenes[1]),
+            std::make_tuple(short{3}, short{4}, short{3}, short{2}, 1.0f));
+  EXPECT_EQ(std::vector<float>(vh.scn.domain, vh.scn.domain + 12), s.lists.domain);
+
+  // The length fields are filled in: (0000,0001), (0008,0001) and the data group's length.
+  const std::string bytes = read_file(dir.file("out"));
+  EXPECT_EQ(big_endian_at(bytes, 20), bytes.size() - 24);
+  EXPECT_EQ(big_endian_at(bytes, 44), bytes.size() - 48);
+  EXPECT_EQ(big_endian_at(bytes, bytes.size() - data.size() - 12), data.size() + 8);
+}
+
+TEST(LandmarkFile, OneBitPerDistinctSectorCentre) {
+  TempDir dir;
+  const std::string scene = dir.file("ring");
+  RunOptions quiet;
+  quiet.env = {std::string("KORALIN_ENV=") + KORALIN_DICTIONARY_DIR};
+  const ProgramRun made = run_program(
+      SCENE_PHANTOM_BIN,
+      {"torus", scene, "-size", "32", "30", "10", "-radii", "10", "3", "0", "-tilt", "0", "25"},
+      quiet);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ProgramRun run = octant_axes({scene, "3", dir.file("out")});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // Pixel sizes and spacing 1 from location 0: a centre's voxel is its rounded coordinates.
+  std::vector<std::tuple<long, long, long>> centres; // in report order: the whole object first
+  std::istringstream report(run.out);
+  std::string line;
+  while (std::getline(report, line)) {
+    double c[3];
+    if (std::sscanf(line.c_str(), "Center                  -> (%lf, %lf, %lf)", &c[0], &c[1],
+                    &c[2]) == 3)
+      centres.emplace_back(std::lround(c[0]), std::lround(c[1]), std::lround(c[2]));
+  }
+  ASSERT_EQ(centres.size(), 73u);
+  const std::set<std::tuple<long, long, long>> distinct(centres.begin(), centres.end());
+  const std::string marks = data_of(dir.file("out"));
+  ASSERT_EQ(marks.size(), 32u * 30 / 8 * 10);
+  EXPECT_EQ(set_bits(marks), static_cast<int>(distinct.size()));
+  auto voxel = [](long x, long y, long z) { return static_cast<size_t>((z * 30 + y) * 32 + x); };
+  for (const auto &[x, y, z] : distinct) {
+    const size_t v = voxel(x, y, z);
+    EXPECT_TRUE(static_cast<unsigned char>(marks[v / 8]) & (0x80 >> (v % 8)))
+        << x << " " << y << " " << z;
+  }
+  // The whole object's centre lies in the hole of the ring, on a voxel that is not the object's.
+  const auto [x, y, z] = centres[0];
+  EXPECT_EQ(data_of(scene).at(voxel(x, y, z)), 0);
+}
+
+TEST(LandmarkFile, EmptyObjectLeavesTheHeaderOnly) {
+  TempDir dir;
+  SceneFixture s;
+  make_scene_fixture(4, 4, 2, 8, &s);
+  ASSERT_GE(write_scene_fixture(dir.file("scene"), s), K_MISSING_TYPE1);
+  const ProgramRun run = octant_axes({dir.file("scene"), "2", dir.file("out")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Object is empty!\n");
+  EXPECT_EQ(data_of(dir.file("out")), "");
+  EXPECT_EQ(big_endian_at(read_file(dir.file("out")), 20), 0u);
+}
+
+} // namespace

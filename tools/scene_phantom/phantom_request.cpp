@@ -1,0 +1,158 @@
+#include "phantom_request.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Reads count numbers that follow argv[*at]; false when they are missing or do not parse.
+bool read_numbers(int argc, char **argv, int *at, int count, double *out) {
+  if (*at + count >= argc)
+    return false;
+  for (int k = 0; k < count; ++k)
+    if (std::sscanf(argv[*at + 1 + k], "%lf", &out[k]) != 1)
+      return false;
+  *at += count;
+  return true;
+}
+
+bool whole_in(double v, double lo, double hi) {
+  return v >= lo && v <= hi && v == static_cast<double>(static_cast<long>(v));
+}
+
+} // namespace
+
+const char *phantom_usage() {
+  return "Usage: scene_phantom <shape> <out_file> [options]\n"
+         "Writes a synthetic scene. <shape> is ellipsoid, torus, blobs (two balls), or\n"
+         "raw:<file> for 8-bit voxels read from <file>, row after row and slice after slice.\n"
+         "Options (lengths in scene units):\n"
+         "  -size X Y Z     voxels per row, rows per slice, slices (default 64 64 64)\n"
+         "  -bits B         1, 8 or 16 bits per voxel (default 8)\n"
+         "  -pixel W H      pixel width and height (default 1 1)\n"
+         "  -spacing S      distance between slices, above 0 (default 1)\n"
+         "  -first L        location of the first slice (default 0)\n"
+         "  -origin X Y Z   origin of the scene's domain (default 0 0 0)\n"
+         "  -radii A B C    ellipsoid: semi-axes along x, y, z; torus: ring and tube radius;\n"
+         "                  blobs: the radii of the two balls (default: fractions of the scene)\n"
+         "  -tilt A B       turn the object A degrees about z, then B degrees about x\n"
+         "  -value V        weight of an object voxel (default 1 for 1 bit, else 100)\n"
+         "  -ramp           weights rise along x from 1 at the first column to V\n";
+}
+
+bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::string *error) {
+  error->clear();
+  if (argc < 3 || std::strcmp(argv[1], "-h") == 0)
+    return false;
+  req->out_path = argv[2];
+  req->raw_path = nullptr;
+  const char *shape = argv[1];
+  if (std::strcmp(shape, "ellipsoid") == 0)
+    req->phantom.shape = PhantomShape::ellipsoid;
+  else if (std::strcmp(shape, "torus") == 0)
+    req->phantom.shape = PhantomShape::torus;
+  else if (std::strcmp(shape, "blobs") == 0)
+    req->phantom.shape = PhantomShape::blobs;
+  else if (std::strncmp(shape, "raw:", 4) == 0 && shape[4] != '\0')
+    req->raw_path = shape + 4;
+  else {
+    *error = std::string("unknown shape '") + shape + "'";
+    return false;
+  }
+
+  double size[3] = {64, 64, 64}, bits = 8, pixel[2] = {1, 1}, spacing = 1, first = 0;
+  double origin[3] = {0, 0, 0}, radii[3] = {0, 0, 0}, value = 0;
+  bool radii_given = false, value_given = false;
+  req->phantom.tilt[0] = req->phantom.tilt[1] = 0;
+  req->phantom.ramp = false;
+  for (int at = 3; at < argc; ++at) {
+    const char *opt = argv[at];
+    bool ok = true;
+    if (std::strcmp(opt, "-size") == 0)
+      ok = read_numbers(argc, argv, &at, 3, size);
+    else if (std::strcmp(opt, "-bits") == 0)
+      ok = read_numbers(argc, argv, &at, 1, &bits);
+    else if (std::strcmp(opt, "-pixel") == 0)
+      ok = read_numbers(argc, argv, &at, 2, pixel);
+    else if (std::strcmp(opt, "-spacing") == 0)
+      ok = read_numbers(argc, argv, &at, 1, &spacing);
+    else if (std::strcmp(opt, "-first") == 0)
+      ok = read_numbers(argc, argv, &at, 1, &first);
+    else if (std::strcmp(opt, "-origin") == 0)
+      ok = read_numbers(argc, argv, &at, 3, origin);
+    else if (std::strcmp(opt, "-radii") == 0)
+      ok = radii_given = read_numbers(argc, argv, &at, 3, radii);
+    else if (std::strcmp(opt, "-tilt") == 0)
+      ok = read_numbers(argc, argv, &at, 2, req->phantom.tilt);
+    else if (std::strcmp(opt, "-value") == 0)
+      ok = value_given = read_numbers(argc, argv, &at, 1, &value);
+    else if (std::strcmp(opt, "-ramp") == 0)
+      req->phantom.ramp = true;
+    else {
+      *error = std::string("unknown option '") + opt + "'";
+      return false;
+    }
+    if (!ok) {
+      *error = std::string(opt) + " needs numbers";
+      return false;
+    }
+  }
+
+  for (double s : size)
+    if (!whole_in(s, 1, 32767)) {
+      *error = "-size needs whole numbers from 1 to 32767";
+      return false;
+    }
+  if (bits != 1 && bits != 8 && bits != 16) {
+    *error = "-bits must be 1, 8 or 16";
+    return false;
+  }
+  if (!(pixel[0] > 0 && pixel[1] > 0 && spacing > 0)) {
+    *error = "pixel sizes and slice spacing must be above 0";
+    return false;
+  }
+  const double largest = bits == 1 ? 1 : bits == 8 ? 255 : 65535;
+  if (!value_given)
+    value = bits == 1 ? 1 : 100;
+  if (!whole_in(value, 1, largest)) {
+    *error = "-value must be a whole number from 1 to the largest value of the depth";
+    return false;
+  }
+  if (req->phantom.ramp && bits == 1) {
+    *error = "-ramp needs 8 or 16 bits";
+    return false;
+  }
+
+  SceneLayout &g = req->geometry;
+  g.columns = static_cast<int>(size[0]);
+  g.rows = static_cast<int>(size[1]);
+  g.slices = static_cast<int>(size[2]);
+  g.bits = static_cast<int>(bits);
+  g.pixel_width = static_cast<float>(pixel[0]);
+  g.pixel_height = static_cast<float>(pixel[1]);
+  g.first_location = static_cast<float>(first);
+  g.slice_spacing = static_cast<float>(spacing);
+  for (int i = 0; i < 3; ++i)
+    g.origin[i] = static_cast<float>(origin[i]);
+  g.largest_value = static_cast<float>(req->raw_path != nullptr ? largest : value);
+
+  const double width = g.columns * pixel[0], height = g.rows * pixel[1], depth = g.slices * spacing;
+  double *r = req->phantom.radii;
+  if (radii_given) {
+    for (int i = 0; i < 3; ++i)
+      r[i] = radii[i];
+  } else if (req->phantom.shape == PhantomShape::ellipsoid) {
+    r[0] = 0.35 * width, r[1] = 0.25 * height, r[2] = 0.2 * depth;
+  } else if (req->phantom.shape == PhantomShape::torus) {
+    r[0] = 0.25 * width, r[1] = 0.1 * width, r[2] = 0;
+  } else {
+    r[0] = 0.15 * width, r[1] = 0.1 * width, r[2] = 0;
+  }
+  if (req->raw_path == nullptr &&
+      !(r[0] > 0 && r[1] > 0 && (r[2] > 0 || req->phantom.shape != PhantomShape::ellipsoid))) {
+    *error = "-radii must be above 0";
+    return false;
+  }
+  req->phantom.value = static_cast<unsigned>(value);
+  return true;
+}
