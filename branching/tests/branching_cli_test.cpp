@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,7 +172,6 @@ TEST(BranchingCli, InputErrorsGiveOneMessageAndNoReport) {
       {"no nodes, any root", "0 nodes\nunused\n", {"-root="}, "No such root.\n", 255},
       {"blank lines are no names line", "0 nodes\n\n\n", {}, read_error, 1},
       {"more nodes than addressable", "70000 nodes\na\n", {}, too_large, 1},
-      {"more nodes than memory", "60000 nodes\na\n", {}, too_large, 1},
       {"count beyond int", "99999999999999999999 nodes\n", {}, too_large, 1},
   };
   for (const Failure &f : failures) {
@@ -178,6 +180,40 @@ TEST(BranchingCli, InputErrorsGiveOneMessageAndNoReport) {
     EXPECT_EQ(run.err, f.err) << f.what;
     EXPECT_EQ(run.out, "") << f.what;
   }
+}
+
+TEST(BranchingCli, TableBeyondPhysicalMemoryIsRefusedUpFront) {
+  // A count whose costs alone would not fit: refused before anything is allocated.
+  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+  const auto n = static_cast<long>(std::sqrt(memory / sizeof(double))) + 1;
+  if (n > 65536)
+    GTEST_SKIP() << "this machine could hold a table of every addressable size";
+  const ProgramRun run = run_branching({}, std::to_string(n) + " nodes\na\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cost table too large to hold in memory\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(BranchingCli, ExhaustedMemoryIsReportedNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  // 2000 nodes fit the machine, but not a 150 MB address-space limit.
+  std::string input = "2000 nodes\n";
+  for (int k = 0; k < 2000; ++k)
+    input += "n" + std::to_string(k) + " ";
+  input += "\n";
+  for (int k = 0; k < 2000 * 2000; ++k)
+    input += "1 ";
+  RunOptions options;
+  options.stdin_text = input;
+  const ProgramRun run = run_program(
+      "/bin/sh", {"-c", std::string("ulimit -v 150000 && exec ") + BRANCHING_BIN}, options);
+  EXPECT_FALSE(run.signalled);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cost table too large to hold in memory\n");
+  EXPECT_EQ(run.out, "");
+#endif
 }
 
 TEST(BranchingCli, ReadsTheFileOrStandardInput) {
