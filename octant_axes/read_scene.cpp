@@ -12,7 +12,8 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
   layout->first_location = 0;
   if (scn.dimension != 3 && scn.dimension != 4)
     return true;
-  if (scn.num_of_subscenes == nullptr)
+  // For dimension 4 only a valid list is known to hold the stack count and every stack size.
+  if (scn.num_of_subscenes == nullptr || (scn.dimension == 4 && !scn.num_of_subscenes_valid))
     return false;
   if (scn.dimension == 3) {
     layout->slices = scn.num_of_subscenes[0];

@@ -20,7 +20,8 @@ struct SliceLayout {
 // The slice layout of a scene record: dimension 3 has num_of_subscenes[0] slices with their
 // locations from loc_of_subscenes[0]; dimension 4 has the sum of the n = num_of_subscenes[0]
 // stack sizes after it (none when n < 1), with locations after the n stack values; any other
-// dimension has no slices. Returns false when a list that the slices need is missing, true
+// dimension has no slices. Returns false when a list that the slices need is missing (or, for
+// dimension 4, num_of_subscenes does not hold the count of values it announces), true
 // otherwise; slices is then negative for a negative slice count or stack size.
 bool slice_layout(const SceneRecord &scn, SliceLayout *layout);
 

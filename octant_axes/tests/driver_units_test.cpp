@@ -29,20 +29,23 @@ TEST(SliceLayout, CountsSlicesAndFindsTheirLocations) {
     const char *name;
     short dimension;
     std::vector<short> subscenes;
+    bool subscenes_valid;
     bool has_locations;
     bool ok;
     int slices;
     int first_location;
   };
   const std::vector<Case> cases = {
-      {"dimension 3", 3, {40}, true, true, 40, 0},
-      {"dimension 4: stacks of 10 and 12", 4, {2, 10, 12}, true, true, 22, 2},
-      {"dimension 4 without stacks", 4, {0}, false, true, 0, 0},
-      {"dimension 4 with a negative stack", 4, {2, 10, -3}, true, true, -1, 2},
-      {"dimension 2 has no slices", 2, {5}, false, true, 0, 0},
-      {"no slice list", 3, {}, true, false, 0, 0},
-      {"slices without locations", 3, {4}, false, false, 4, 0},
-      {"no slices need no locations", 3, {0}, false, true, 0, 0},
+      {"dimension 3", 3, {40}, true, true, true, 40, 0},
+      {"dimension 3 from a longer item", 3, {40}, false, true, true, 40, 0},
+      {"dimension 4: stacks of 10 and 12", 4, {2, 10, 12}, true, true, true, 22, 2},
+      {"dimension 4 without stacks", 4, {0}, true, false, true, 0, 0},
+      {"dimension 4 with a negative stack", 4, {2, 10, -3}, true, true, true, -1, 2},
+      {"dimension 4 with stack sizes missing", 4, {2, 10, -1}, false, true, false, 0, 0},
+      {"dimension 2 has no slices", 2, {5}, true, false, true, 0, 0},
+      {"no slice list", 3, {}, false, true, false, 0, 0},
+      {"slices without locations", 3, {4}, true, false, false, 4, 0},
+      {"no slices need no locations", 3, {0}, true, false, true, 0, 0},
   };
   for (const Case &c : cases) {
     SceneRecord scn;
@@ -51,6 +54,7 @@ TEST(SliceLayout, CountsSlicesAndFindsTheirLocations) {
     float locations[1] = {0};
     scn.dimension = c.dimension;
     scn.num_of_subscenes = subscenes.empty() ? nullptr : subscenes.data();
+    scn.num_of_subscenes_valid = c.subscenes_valid;
     scn.loc_of_subscenes = c.has_locations ? locations : nullptr;
     SliceLayout layout;
     EXPECT_EQ(slice_layout(scn, &layout), c.ok) << c.name;
