@@ -240,8 +240,34 @@ void expect_same_display(const DisplayRecord &a, const DisplayRecord &b) {
   EXPECT_SAME_TEXT(a, b, description);
 }
 
-// Writes vh, reads it back with KReadHeader and returns the read header (its heap members are
-// left to the process end).
+template <typename... Blocks> void free_all(Blocks... blocks) {
+  (std::free(blocks), ...);
+}
+
+// Releases the heap members that KReadHeader made; the library leaves them to the caller.
+void release(FileHeader &h) {
+  const GeneralRecord &g = h.gen;
+  free_all(g.private_string_1, g.private_string_2, g.acquisition_string, g.gray_lookup_data,
+           g.red_lookup_data, g.green_lookup_data, g.blue_lookup_data);
+  const SceneRecord &c = h.scn;
+  free_all(c.domain, c.axis_label, c.measurement_unit, c.density_measurement_unit,
+           c.smallest_density_value, c.largest_density_value, c.signed_bits, c.bit_fileds,
+           c.num_of_subscenes, c.loc_of_subscenes, c.description);
+  const StructureRecord &s = h.str;
+  free_all(s.domain, s.axis_label, s.measurement_unit, s.structure_label, s.num_of_TSE,
+           s.num_of_NTSE, s.TSE_measurement_unit, s.NTSE_measurement_unit, s.smallest_value,
+           s.largest_value, s.signed_bits_in_TSE, s.bit_fields_in_TSE, s.signed_bits_in_NTSE,
+           s.bit_fields_in_NTSE, s.num_of_samples, s.loc_of_samples, s.description_of_element,
+           s.parameter_vectors, s.min_max_coordinates, s.volume, s.surface_area,
+           s.rate_of_change_volume, s.description);
+  const DisplayRecord &d = h.dsp;
+  free_all(d.smallest_value, d.largest_value, d.signed_bits, d.bit_fields, d.label, d.pv,
+           d.description);
+  h = FileHeader{};
+}
+
+// Writes vh, reads it back with KReadHeader and returns the read header, whose heap members the
+// caller releases.
 FileHeader read_back(const FileHeader &vh, int *write_rc, int *read_rc) {
   use_dictionaries();
   FILE *fp = std::tmpfile();
@@ -261,7 +287,7 @@ TEST(KWriteHeader, CompleteHeadersReadBackUnchanged) {
     SCOPED_TRACE(kind.name);
     const FileHeader vh = kind.sample();
     int write_rc = -1, read_rc = -1;
-    const FileHeader back = read_back(vh, &write_rc, &read_rc);
+    FileHeader back = read_back(vh, &write_rc, &read_rc);
     ASSERT_EQ(write_rc, K_OK);
     ASSERT_EQ(read_rc, K_OK);
     expect_same_general(vh.gen, back.gen);
@@ -271,6 +297,7 @@ TEST(KWriteHeader, CompleteHeadersReadBackUnchanged) {
       expect_same_structure(vh.str, back.str);
     else
       expect_same_display(vh.dsp, back.dsp);
+    release(back);
   }
 }
 
@@ -487,19 +514,22 @@ TEST(KWriteHeader, OddDatesAndTimesSurviveRewriting) {
   std::strcpy(vh.gen.date, "2024/1/15");
   std::strcpy(vh.gen.time, "9-5-30");
   int write_rc = -1, read_rc = -1;
-  const FileHeader once = read_back(vh, &write_rc, &read_rc);
+  FileHeader once = read_back(vh, &write_rc, &read_rc);
   ASSERT_EQ(write_rc, K_OK);
   ASSERT_EQ(read_rc, K_OK);
   EXPECT_STREQ(once.gen.date, "2024.1.15 ");
   EXPECT_STREQ(once.gen.time, "9:5:30");
   FileHeader again_in = once;
   again_in.scn = vh.scn;
-  const FileHeader twice = read_back(again_in, &write_rc, &read_rc);
+  FileHeader twice = read_back(again_in, &write_rc, &read_rc);
   EXPECT_STREQ(twice.gen.date, "2024.1.15 ");
   EXPECT_STREQ(twice.gen.time, "9:5:30");
   std::strcpy(vh.gen.date, "2024 1 15");
-  const FileHeader spaced = read_back(vh, &write_rc, &read_rc);
+  FileHeader spaced = read_back(vh, &write_rc, &read_rc);
   EXPECT_STREQ(spaced.gen.date, "202401015 ") << "other spaces still stand for zeros";
+  release(once);
+  release(twice);
+  release(spaced);
 }
 
 TEST(KWriteHeader, RefusedHeadersLeaveTheFileUntouched) {
