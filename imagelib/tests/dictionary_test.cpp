@@ -85,12 +85,12 @@ struct ReportCase {
 
 TEST(KNoteMissingItem, CodeOnlyRisesAndTextsNameTheEntryThatRaisedIt) {
   const ReportCase cases[] = {
-      {0, "1", 104, true},        {0, "1D", 106, true},    {0, "2", 107, true},
-      {0, "2D", 107, true},       {0, "3", 107, true},     {0, "", 0, true},
-      {0, "1 ", 0, true},         {104, "1", 104, false},  {104, "3", 104, false},
-      {106, "1", 104, true},      {106, "1D", 106, false}, {106, "2", 106, false},
-      {107, "1", 104, true},      {107, "1D", 106, true},  {107, "2", 107, false},
-      {107, "other", 107, false},
+      {0, "1", 104, true},    {0, "1D", 106, true},    {0, "2", 107, true},
+      {0, "2D", 107, true},   {0, "3", 107, true},     {0, "", 0, true},
+      {0, "1 ", 0, true},     {104, "1", 104, false},  {104, "3", 104, false},
+      {106, "1", 104, true},  {106, "1D", 106, false}, {106, "2", 106, false},
+      {107, "1", 104, true},  {107, "1D", 106, true},  {107, "2", 107, false},
+      {107, "X", 107, false},
   };
   for (const ReportCase &c : cases) {
     k_clear_missing_item();
