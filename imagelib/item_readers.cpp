@@ -30,6 +30,14 @@ static int k_check_remaining(FILE *fp, std::uint32_t length) {
   return end - here < static_cast<long>(length) ? K_SHORT_READ : K_OK;
 }
 
+// A list whose expected count is negative cannot be held: it counts as absent, and its value is
+// passed over so the search goes on from the next item rather than from inside this one.
+static int k_pass_over_value(FILE *fp, std::uint32_t length, const DictionaryEntry *entry,
+                             int *code) {
+  k_note_missing_item(code, entry);
+  return std::fseek(fp, static_cast<long>(length), SEEK_CUR) == 0 ? K_OK : K_SEEK_FAILED;
+}
+
 // Reads a value of length bytes into a new zero-terminated block, released by the caller.
 static int k_read_value_text(FILE *fp, std::uint32_t length, char **text) {
   const int rc = k_check_remaining(fp, length);
@@ -224,16 +232,14 @@ static int k_read_list(FILE *fp, KSearchState *state, const DictionaryEntry *ent
                        T **values, std::int64_t count, bool first_plus_one, int *valid) {
   *valid = 0;
   *values = nullptr;
-  if (count < 0 && !first_plus_one) {
-    k_note_missing_item(code, entry);
-    return K_OK;
-  }
   std::uint32_t length = 0;
   int rc = k_open_item(fp, state, entry, code, &length);
   if (rc == K_ITEM_ABSENT || (rc == K_OK && length == 0))
     return K_OK;
   if (rc != K_OK)
     return rc;
+  if (count < 0 && !first_plus_one)
+    return k_pass_over_value(fp, length, entry, code);
   void *block = nullptr;
   int m = 0;
   rc = k_read_value_array(fp, length, sizeof(T), &block, &m);
@@ -292,16 +298,14 @@ int k_read_real_array_item(FILE *fp, KSearchState *state, const DictionaryEntry 
                            float **values, std::int64_t count, int *valid) {
   *valid = 0;
   *values = nullptr;
-  if (count < 0) {
-    k_note_missing_item(code, entry);
-    return K_OK;
-  }
   std::uint32_t length = 0;
   int rc = k_open_item(fp, state, entry, code, &length);
   if (rc == K_ITEM_ABSENT || (rc == K_OK && length == 0))
     return K_OK;
   if (rc != K_OK)
     return rc;
+  if (count < 0)
+    return k_pass_over_value(fp, length, entry, code);
   float *read = nullptr;
   int m = 0;
   rc = k_read_real_values(fp, length, &read, &m);

@@ -259,6 +259,18 @@ TEST_F(KReadHeaderTest, LookupListOfAnEmptyDescriptorIsAbsent) {
   EXPECT_TRUE(vh.gen.red_lookup_data_valid) << "the next list is read as usual";
 }
 
+TEST_F(KReadHeaderTest, LookupListsOfEmptyDescriptorsDoNotStopTheNextGroup) {
+  // The last list of group 0028 is passed over by its own length, so the scene group's search
+  // starts at a tag and not inside the list.
+  FieldValues fields = scene_fields();
+  for (int descriptor = 24; descriptor <= 27; ++descriptor)
+    fields[descriptor] = {};
+  EXPECT_EQ(read_fields(fields), K_MISSING_TYPE2);
+  EXPECT_FALSE(vh.gen.blue_lookup_data_valid);
+  EXPECT_TRUE(vh.scn.dimension_valid);
+  EXPECT_TRUE(vh.scn.loc_of_subscenes_valid);
+}
+
 TEST_F(KReadHeaderTest, TruncatedHeaderStopsWithAShortRead) {
   Bytes file = header_of(shipped_dictionary("SCENE_V1.0.SPC"), scene_fields(), 0x7FE0);
   file.resize(file.size() - 60);
