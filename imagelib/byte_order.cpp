@@ -34,24 +34,60 @@ KLayout32 k_layout32(std::uint32_t probe32) {
   }
 }
 
-void k_convert16(const unsigned char *from, unsigned char *to, int count, std::uint16_t probe16) {
-  const bool swap = k_swaps16(probe16);
-  for (int i = 0; i < count; ++i, from += 2, to += 2) {
-    const unsigned char b0 = from[0], b1 = from[1];
-    to[0] = swap ? b1 : b0;
-    to[1] = swap ? b0 : b1;
+// Exchanges the bytes of every 16-bit pair, eight bytes at a time: this runs at memory speed
+// without relying on the compiler to vectorise a byte loop. The masks pick alternate bytes in
+// any host order, so the result is the same on every host.
+static void k_exchange_pairs(const unsigned char *from, unsigned char *to, std::size_t bytes) {
+  constexpr std::uint64_t even = 0x00FF00FF00FF00FFull;
+  std::size_t k = 0;
+  for (; k + 8 <= bytes; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, from + k, 8);
+    w = ((w & even) << 8) | ((w >> 8) & even);
+    std::memcpy(to + k, &w, 8);
+  }
+  for (; k < bytes; k += 2) {
+    const unsigned char b0 = from[k];
+    to[k] = from[k + 1];
+    to[k + 1] = b0;
   }
 }
 
+static void k_copy(const unsigned char *from, unsigned char *to, std::size_t bytes) {
+  if (from != to)
+    std::memmove(to, from, bytes);
+}
+
+void k_convert16(const unsigned char *from, unsigned char *to, int count, std::uint16_t probe16) {
+  const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+  if (k_swaps16(probe16))
+    k_exchange_pairs(from, to, bytes);
+  else
+    k_copy(from, to, bytes);
+}
+
 void k_convert32(const unsigned char *from, unsigned char *to, int count, KLayout32 layout) {
-  // Where each memory byte comes from among the file bytes b0 b1 b2 b3.
-  static const int order[][4] = {
-      {0, 1, 2, 3}, {3, 2, 1, 0}, {1, 0, 3, 2}, {2, 3, 0, 1}, {0, 1, 2, 3}};
-  const int *pick = order[layout];
-  for (int i = 0; i < count; ++i, from += 4, to += 4) {
-    const unsigned char b[4] = {from[0], from[1], from[2], from[3]};
-    for (int k = 0; k < 4; ++k)
-      to[k] = b[pick[k]];
+  const std::size_t bytes = 4 * static_cast<std::size_t>(count);
+  switch (layout) {
+  case K_LAYOUT_HALVES_LSB_FIRST:
+    k_exchange_pairs(from, to, bytes);
+    return;
+  case K_LAYOUT_LSB_FIRST:
+  case K_LAYOUT_HALVES_EXCHANGED:
+    // Exchanging the halves of a 32-bit word moves bytes 0 1 2 3 to 2 3 0 1 in memory on any host;
+    // exchanging the pairs first as well reverses all four.
+    for (std::size_t k = 0; k < bytes; k += 4) {
+      std::uint32_t w;
+      std::memcpy(&w, from + k, 4);
+      if (layout == K_LAYOUT_LSB_FIRST)
+        w = ((w & 0x00FF00FFu) << 8) | ((w >> 8) & 0x00FF00FFu);
+      w = (w << 16) | (w >> 16);
+      std::memcpy(to + k, &w, 4);
+    }
+    return;
+  default:
+    k_copy(from, to, bytes);
+    return;
   }
 }
 
