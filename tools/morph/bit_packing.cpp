@@ -1,6 +1,7 @@
 #include "bit_packing.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -26,13 +27,24 @@ void unpack_bits(const uint8_t *packed, size_t count, uint8_t *voxels) {
 }
 
 void pack_bits(const uint8_t *voxels, size_t count, uint8_t *packed) {
-  // Branch-free: voxel data is often noise, which a branch per voxel would mispredict.
-  for (size_t i = 0; i < packed_size(count); ++i) {
-    unsigned byte = 0;
-    for (size_t bit = 0; bit < 8; ++bit) {
-      const size_t v = 8 * i + bit;
-      byte |= unsigned(v < count && voxels[v] != 0) << (7 - bit);
+  const size_t whole = count / 8;
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little)
+    for (; i < whole; ++i) {
+      // Eight voxels at once, voxel k in byte k: fold each byte's bits into its lowest bit, then
+      // one multiplication moves byte k's bit to bit 63 - k, and the top byte is the packed one.
+      uint64_t x;
+      std::memcpy(&x, voxels + 8 * i, 8);
+      x |= (x >> 4) & 0x0F0F0F0F0F0F0F0Full;
+      x |= (x >> 2) & 0x3333333333333333ull;
+      x |= (x >> 1) & 0x5555555555555555ull;
+      x &= 0x0101010101010101ull;
+      packed[i] = uint8_t((x * 0x8040201008040201ull) >> 56);
     }
+  for (; i < packed_size(count); ++i) {
+    unsigned byte = 0;
+    for (size_t bit = 0; bit < 8 && 8 * i + bit < count; ++bit)
+      byte |= unsigned(voxels[8 * i + bit] != 0) << (7 - bit);
     packed[i] = uint8_t(byte);
   }
 }
