@@ -7,10 +7,6 @@
 
 namespace {
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -44,6 +40,7 @@ std::size_t gathered_length(const char *p, const char *end, bool *hex) {
     if (is_digit(c) || (*hex && !got_exponent && is_hex_digit(c))) {
       got_digit = true;
     } else if (got_exponent && lower(q[-1]) == exponent && (c == '+' || c == '-')) {
+      // the exponent's sign
     } else if (got_digit && !got_exponent && lower(c) == exponent) {
       got_exponent = true;
       got_dot = true;

@@ -19,3 +19,7 @@ CostScan scan_cost(const char *p, const char *end);
 inline bool is_blank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}

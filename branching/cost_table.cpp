@@ -3,13 +3,14 @@
 #include "cost_scan.h"
 #include "optimum_branching.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
-// The input is read in large blocks and parsed in place: a stream conversion per number would
-// cost more than the whole branching.
+// The input is read in large blocks and parsed in place: a stream conversion per number would take
+// several times as long as the branching itself.
 struct TextReader {
   std::FILE *in;
   std::vector<char> buffer;
@@ -19,7 +20,8 @@ struct TextReader {
 };
 
 constexpr std::size_t block_size = std::size_t{1} << 20;
-// A number shorter than this is never cut by the end of a block.
+// Numbers are scanned with at least this much text ahead, so that the end of a block seldom cuts
+// one (a cut one is scanned again).
 constexpr std::size_t lookahead = 64;
 
 // Keeps the unread text and appends more of the input, growing the buffer when the unread text
@@ -43,6 +45,7 @@ bool refill(TextReader &r) {
   return true;
 }
 
+// Reads on until wanted characters are unread or the input ends; returns how many are unread.
 std::size_t available(TextReader &r, std::size_t wanted) {
   while (r.end - r.begin < wanted && refill(r)) {
   }
@@ -54,10 +57,6 @@ void skip_blanks(TextReader &r) {
     while (r.begin < r.end && is_blank(r.buffer[r.begin]))
       ++r.begin;
   } while (r.begin == r.end && refill(r));
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // "%d": blanks, an optional sign and at least one digit. Counts beyond any table size saturate.

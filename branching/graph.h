@@ -38,6 +38,7 @@ DirectedGraph make_graph(std::uint32_t vertex_count);
 // is not below its vertex count. Self-loops and parallel edges are kept as added.
 Edge add_edge(DirectedGraph &graph, std::uint32_t u, std::uint32_t v, double w);
 
+// The number of vertices, which add_edge may have grown beyond the number made.
 std::uint32_t vertex_count(const DirectedGraph &graph);
 
 // Calls visit(Edge) for every edge: vertices in ascending number, each one's out-edges in the

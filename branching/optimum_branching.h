@@ -18,7 +18,8 @@ struct EdgeNode {
 };
 
 // Appends to result the edges of a minimum branching of graph in which the given roots receive no
-// entering edge. Every given root must be a vertex of the graph. The graph is not changed.
+// entering edge. Vertex numbers, of edges and roots alike, must stay below 2^31; a vertex that
+// no edge enters is a root of the result. The graph is not changed.
 void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> roots,
                        std::vector<Edge> &result);
 
