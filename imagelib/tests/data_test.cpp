@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -175,6 +176,62 @@ TEST(KCloseData, LeavesTheStreamOpenOnFailure) {
   EXPECT_EQ(KCloseData(fp), K_SHORT_READ);
   EXPECT_EQ(std::fseek(fp, 0, SEEK_SET), 0); // still ours to use
   std::fclose(fp);
+}
+
+// An in-memory file whose writes fail when they start at fail_at.
+struct MemoryFile {
+  Bytes data;
+  long position = 0;
+  long fail_at = -1;
+};
+
+ssize_t memory_read(void *cookie, char *buffer, size_t size) {
+  auto *file = static_cast<MemoryFile *>(cookie);
+  const auto available = static_cast<long>(file->data.size()) - file->position;
+  const size_t n = available > 0 ? std::min(size, static_cast<size_t>(available)) : 0;
+  std::copy_n(file->data.begin() + file->position, n, buffer);
+  file->position += static_cast<long>(n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t memory_write(void *cookie, const char *buffer, size_t size) {
+  auto *file = static_cast<MemoryFile *>(cookie);
+  if (file->position == file->fail_at)
+    return -1;
+  if (file->data.size() < file->position + size)
+    file->data.resize(file->position + size);
+  std::copy_n(buffer, size, file->data.begin() + file->position);
+  file->position += static_cast<long>(size);
+  return static_cast<ssize_t>(size);
+}
+
+int memory_seek(void *cookie, off64_t *offset, int whence) {
+  auto *file = static_cast<MemoryFile *>(cookie);
+  const long base = whence == SEEK_SET   ? 0
+                    : whence == SEEK_CUR ? file->position
+                                         : static_cast<long>(file->data.size());
+  file->position = base + static_cast<long>(*offset);
+  *offset = file->position;
+  return 0;
+}
+
+TEST(KCloseData, FailedFinalWriteIsNotReportedAsSuccess) {
+  const std::string path = write_thousand_byte_file();
+  FILE *disk = std::fopen(path.c_str(), "rb");
+  MemoryFile file;
+  file.data = bytes_of(disk);
+  std::fclose(disk);
+  std::filesystem::remove(path);
+  file.fail_at = 44; // the value of (0008,0001), the last field patched
+  cookie_io_functions_t io{};
+  io.read = memory_read;
+  io.write = memory_write;
+  io.seek = memory_seek;
+  FILE *fp = fopencookie(&file, "r+", io);
+  EXPECT_EQ(KCloseData(fp), K_SHORT_WRITE);
+  file.fail_at = -1;
+  std::fclose(fp); // still open, and ours to close
+  EXPECT_EQ(u32_at(file.data, 20), 976u);
 }
 
 // Argument checks: the function and message of the report for each mistake.
