@@ -1,5 +1,6 @@
 // scene_phantom: writes a synthetic scene (or wraps raw 8-bit voxels) as a scene file.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@
 #include "scene_writer.h"
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(phantom_usage(), stdout);
+    return 0;
+  }
   PhantomRequest req;
   std::string error;
   if (!parse_phantom_request(argc, argv, &req, &error)) {
@@ -29,6 +34,11 @@ int main(int argc, char **argv) {
   const FileHeader vh = scene_header(req.geometry, &lists);
   SceneOutput scene;
   int rc = begin_scene_output(out, &vh, &scene);
+  if (rc == K_NO_ENVIRONMENT || rc == K_NO_DICTIONARY) {
+    std::fprintf(stderr, "scene_phantom: KORALIN_ENV must name the folder that holds "
+                         "FILES/SCENE_V1.0.SPC\n");
+    return 1;
+  }
   if (rc != K_OK && rc < K_MISSING_TYPE1) {
     std::fprintf(stderr, "scene_phantom: writing the header of %s failed (code %d)\n", req.out_path,
                  rc);

@@ -37,12 +37,13 @@ const char *phantom_usage() {
          "                  blobs: the radii of the two balls (default: fractions of the scene)\n"
          "  -tilt A B       turn the object A degrees about z, then B degrees about x\n"
          "  -value V        weight of an object voxel (default 1 for 1 bit, else 100)\n"
-         "  -ramp           weights rise along x from 1 at the first column to V\n";
+         "  -ramp           weights rise along x from 1 at the first column to V\n"
+         "KORALIN_ENV must name the folder that holds the data dictionaries.\n";
 }
 
 bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::string *error) {
   error->clear();
-  if (argc < 3 || std::strcmp(argv[1], "-h") == 0)
+  if (argc < 3)
     return false;
   req->out_path = argv[2];
   req->raw_path = nullptr;

@@ -14,7 +14,7 @@ struct PhantomRequest {
 };
 
 // Fills *req from argv, printing nothing. Returns false when the command line is wrong; *error
-// then says why, or is empty when only the usage text fits (no arguments, "-h").
+// then says why, or is empty when only the usage text fits (too few arguments).
 bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::string *error);
 
 // The usage text, for standard error.
