@@ -111,10 +111,27 @@ void sort_in_edges(std::vector<EdgeNode> &list) {
   }
 }
 
-void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots,
-                       std::vector<Edge> &result) {
-  // The tables cover every vertex that an edge or a given root names, so a vertex that only
-  // sends edges is a root like any other vertex that nothing enters.
+namespace {
+
+// The per-component tables and working containers of one run, indexed by vertex number; a
+// component is named by its representative in strong.
+struct Components {
+  std::vector<std::vector<EdgeNode>> in_edges;
+  std::vector<std::vector<std::uint32_t>> cycle_edges; // forest indices
+  std::vector<std::uint32_t> entering;                 // forest index or none
+  std::vector<std::uint32_t> leaf_edge;                // forest index or none
+  std::vector<double> offset;
+  std::vector<std::uint32_t> root_vertex;
+  std::vector<std::uint32_t> pending;
+  std::vector<std::uint32_t> roots;
+  DisjointSets strong;
+  DisjointSets weak;
+};
+
+// The entering list of every vertex, sorted, and the tables around them. The tables cover every
+// vertex that an edge or a given root names, so a vertex that only sends edges is a root like any
+// other vertex that nothing enters.
+Components make_components(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots) {
   std::vector<std::size_t> entering_count;
   for_each_edge(graph, [&](const Edge &e) {
     if (e.source == e.target)
@@ -129,120 +146,138 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
     table_size = std::max<std::size_t>(table_size, std::size_t{r} + 1);
   const auto n = static_cast<std::uint32_t>(table_size);
 
-  std::vector<std::vector<EdgeNode>> in_edges(n);
+  Components c;
+  c.in_edges.resize(n);
   for (std::uint32_t v = 0; v < entering_count.size(); ++v)
-    in_edges[v].reserve(entering_count[v]);
+    c.in_edges[v].reserve(entering_count[v]);
   std::vector<std::size_t>().swap(entering_count);
   for_each_edge(graph, [&](const Edge &e) {
     if (e.source != e.target)
-      in_edges[e.target].push_back(EdgeNode{e, e.weight_record->weight});
+      c.in_edges[e.target].push_back(EdgeNode{e, e.weight_record->weight});
   });
-  for (auto &list : in_edges)
+  for (auto &list : c.in_edges)
     sort_in_edges(list);
 
   std::vector<bool> is_root(n, false);
-  std::vector<std::uint32_t> roots;
   for (const std::uint32_t r : given_roots) {
     is_root[r] = true;
-    roots.push_back(r);
+    c.roots.push_back(r);
   }
-  std::vector<std::uint32_t> root_vertex(n);
-  std::iota(root_vertex.begin(), root_vertex.end(), 0u);
-  std::vector<std::vector<std::uint32_t>> cycle_edges(n);
-  std::vector<std::uint32_t> entering(n, none);
-  std::vector<std::uint32_t> leaf_edge(n, none);
-  std::vector<double> offset(n, 0.0);
-  DisjointSets strong = make_disjoint_sets(2 * n);
-  DisjointSets weak = make_disjoint_sets(2 * n);
-  std::vector<std::uint32_t> pending;
+  c.cycle_edges.resize(n);
+  c.entering.assign(n, none);
+  c.leaf_edge.assign(n, none);
+  c.offset.assign(n, 0.0);
+  c.root_vertex.resize(n);
+  std::iota(c.root_vertex.begin(), c.root_vertex.end(), 0u);
+  c.strong = make_disjoint_sets(2 * n);
+  c.weak = make_disjoint_sets(2 * n);
+  // Pushed in ascending order, so the highest-numbered vertex is handled first.
   for (std::uint32_t i = 0; i < n; ++i)
     if (!is_root[i])
-      pending.push_back(i);
+      c.pending.push_back(i);
+  return c;
+}
 
-  Forest forest;
+// best, just chosen to enter component v, closes a cycle of entering edges: contracts the cycle
+// into one new pending component whose entering edges are the merged, reweighted lists of the
+// cycle's components.
+void contract_cycle(Components &c, const Forest &forest, std::uint32_t v, std::uint32_t best) {
   auto node_of = [&](std::uint32_t chosen) -> const EdgeNode & {
     return forest.chosen[chosen].node;
   };
-  while (!pending.empty()) {
-    const std::uint32_t v = pending.back();
-    pending.pop_back();
-    if (in_edges[v].empty()) {
-      roots.push_back(root_vertex[v]);
-      continue;
-    }
-    const EdgeNode *lightest = &in_edges[v].front();
-    for (const EdgeNode &e : in_edges[v])
-      if (lightest->weight > e.weight)
-        lightest = &e;
-    const auto best = static_cast<std::uint32_t>(forest.chosen.size());
-    forest.chosen.push_back(ForestNode{*lightest, none, {}, false});
-    for (const std::uint32_t c : cycle_edges[v]) {
-      forest.chosen[c].parent = best;
-      forest.chosen[best].children.push_back(c);
-    }
-    if (cycle_edges[v].empty())
-      leaf_edge[v] = best;
-
-    const Edge best_edge = node_of(best).edge;
-    const std::uint32_t weak_source = find(weak, best_edge.source);
-    const std::uint32_t weak_target = find(weak, best_edge.target);
-    if (weak_source != weak_target) {
-      entering[v] = best;
-      union_sets(weak, weak_source, weak_target);
-      continue;
-    }
-
-    // best closes a cycle: walk it back through the entering links and contract it.
-    std::vector<std::uint32_t> cycle{best};
-    std::vector<std::uint32_t> components{find(strong, best_edge.target)};
-    std::uint32_t heaviest = best;
-    entering[v] = none;
-    for (std::uint32_t u = find(strong, best_edge.source); entering[u] != none;) {
-      const std::uint32_t e = entering[u];
-      cycle.push_back(e);
-      components.push_back(u);
-      if (node_of(heaviest).weight < node_of(e).weight)
-        heaviest = e;
-      u = find(strong, node_of(e).edge.source);
-    }
-    for (const std::uint32_t e : cycle)
-      offset[find(strong, node_of(e).edge.target)] = node_of(heaviest).weight - node_of(e).weight;
-    const std::uint32_t new_root = root_vertex[find(strong, node_of(heaviest).edge.target)];
-    std::uint32_t w = components.front();
-    for (const std::uint32_t k : components) {
-      union_sets(strong, k, w);
-      w = find(strong, w);
-    }
-    root_vertex[w] = new_root;
-    pending.push_back(w);
-    cycle_edges[w] = std::move(cycle);
-    for (const std::uint32_t k : components)
-      for (EdgeNode &e : in_edges[k])
-        e.weight = offset[k] + e.weight;
-    // Lists of components that are merged away are never read again; release them at once.
-    for (std::size_t i = 1; i < components.size(); ++i) {
-      std::vector<EdgeNode> merged =
-          merge_in_edges(in_edges[components[i]], in_edges[components[i - 1]], strong, w);
-      in_edges[components[i]] = std::move(merged);
-      std::vector<EdgeNode>().swap(in_edges[components[i - 1]]);
-    }
-    std::swap(in_edges[components.back()], in_edges[w]);
-    offset[w] = 0.0;
+  std::vector<std::uint32_t> cycle{best};
+  std::vector<std::uint32_t> components{find(c.strong, node_of(best).edge.target)};
+  std::uint32_t heaviest = best;
+  c.entering[v] = none;
+  // The walk ends at v, the one component of the cycle without an entering edge.
+  for (std::uint32_t u = find(c.strong, node_of(best).edge.source); c.entering[u] != none;) {
+    const std::uint32_t e = c.entering[u];
+    cycle.push_back(e);
+    components.push_back(u);
+    if (node_of(heaviest).weight < node_of(e).weight)
+      heaviest = e;
+    u = find(c.strong, node_of(e).edge.source);
   }
+  for (const std::uint32_t e : cycle)
+    c.offset[find(c.strong, node_of(e).edge.target)] = node_of(heaviest).weight - node_of(e).weight;
+  const std::uint32_t new_root = c.root_vertex[find(c.strong, node_of(heaviest).edge.target)];
+  std::uint32_t w = components.front();
+  for (const std::uint32_t k : components) {
+    union_sets(c.strong, k, w);
+    w = find(c.strong, w);
+  }
+  c.root_vertex[w] = new_root;
+  c.pending.push_back(w);
+  c.cycle_edges[w] = std::move(cycle);
+  for (const std::uint32_t k : components)
+    for (EdgeNode &e : c.in_edges[k])
+      e.weight = c.offset[k] + e.weight;
+  // Lists of components that are merged away are never read again; release them at once.
+  for (std::size_t i = 1; i < components.size(); ++i) {
+    std::vector<EdgeNode> merged =
+        merge_in_edges(c.in_edges[components[i]], c.in_edges[components[i - 1]], c.strong, w);
+    c.in_edges[components[i]] = std::move(merged);
+    std::vector<EdgeNode>().swap(c.in_edges[components[i - 1]]);
+  }
+  std::swap(c.in_edges[components.back()], c.in_edges[w]);
+  c.offset[w] = 0.0;
+}
 
-  for (std::uint32_t c = 0; c < forest.chosen.size(); ++c)
-    if (forest.chosen[c].parent == none)
-      forest.stack.push_back(c);
-  for (const std::uint32_t r : roots)
-    if (leaf_edge[r] != none)
-      remove_from_forest(forest, leaf_edge[r]);
+// Reads the branching off the forest: the forest roots first, each output edge discarding the
+// path of choices it supersedes.
+void expand(Forest &forest, const Components &c, std::vector<Edge> &result) {
+  for (std::uint32_t x = 0; x < forest.chosen.size(); ++x)
+    if (forest.chosen[x].parent == none)
+      forest.stack.push_back(x);
+  for (const std::uint32_t r : c.roots)
+    if (c.leaf_edge[r] != none)
+      remove_from_forest(forest, c.leaf_edge[r]);
   while (!forest.stack.empty()) {
     const std::uint32_t x = forest.stack.back();
     forest.stack.pop_back();
     if (forest.chosen[x].removed)
       continue;
-    const Edge edge = node_of(x).edge;
+    const Edge edge = forest.chosen[x].node.edge;
     result.push_back(edge);
-    remove_from_forest(forest, leaf_edge[edge.target]);
+    remove_from_forest(forest, c.leaf_edge[edge.target]);
   }
+}
+
+} // namespace
+
+void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots,
+                       std::vector<Edge> &result) {
+  Components c = make_components(graph, given_roots);
+  Forest forest;
+  while (!c.pending.empty()) {
+    const std::uint32_t v = c.pending.back();
+    c.pending.pop_back();
+    if (c.in_edges[v].empty()) {
+      c.roots.push_back(c.root_vertex[v]);
+      continue;
+    }
+    const EdgeNode *lightest = &c.in_edges[v].front();
+    for (const EdgeNode &e : c.in_edges[v])
+      if (lightest->weight > e.weight)
+        lightest = &e;
+    const auto best = static_cast<std::uint32_t>(forest.chosen.size());
+    forest.chosen.push_back(ForestNode{*lightest, none, {}, false});
+    for (const std::uint32_t child : c.cycle_edges[v]) {
+      forest.chosen[child].parent = best;
+      forest.chosen[best].children.push_back(child);
+    }
+    if (c.cycle_edges[v].empty())
+      c.leaf_edge[v] = best;
+
+    const Edge best_edge = lightest->edge;
+    const std::uint32_t weak_source = find(c.weak, best_edge.source);
+    const std::uint32_t weak_target = find(c.weak, best_edge.target);
+    if (weak_source != weak_target) {
+      c.entering[v] = best;
+      union_sets(c.weak, weak_source, weak_target);
+    } else {
+      contract_cycle(c, forest, v, best);
+    }
+  }
+  expand(forest, c, result);
 }
