@@ -144,8 +144,9 @@ int k_find_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int
 // Return 0 (found, absent or empty: *valid tells), 1 allocation failed, 2 read failed, 5 seek
 // failed. Absent, empty and wrongly sized items are noted in the report through *code. Lists are
 // new heap blocks owned by the caller, filled with -1 past the values the item held. A negative
-// expected count means the count is unknown: the list is left null, nothing is read and the field
-// is noted absent. An item longer than what remains of the file is a read failure.
+// expected count means the count is unknown: the list is left null, the item's value is passed
+// over and the field is noted absent. An item longer than what remains of the file is a read
+// failure.
 
 // A text(size) field: keeps at most size - 1 characters.
 int k_read_text_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,

@@ -236,7 +236,7 @@ TEST_F(ReaderTest, ListsTakeTheirCountOrTheFirstValuePlusOne) {
   std::fclose(fp);
 }
 
-TEST_F(ReaderTest, NegativeCountLeavesTheListAbsentWithoutReading) {
+TEST_F(ReaderTest, NegativeCountLeavesTheListAbsent) {
   FILE *fp = items_stream({shorts_value({1, 2}), short_value(8)});
   short *list = reinterpret_cast<short *>(&code); // must be replaced by null
   short next = 0;
@@ -248,7 +248,7 @@ TEST_F(ReaderTest, NegativeCountLeavesTheListAbsentWithoutReading) {
   float *reals = nullptr;
   ASSERT_EQ(k_read_real_array_item(fp, &state, &first, &code, &reals, -5, &valid), K_OK);
   EXPECT_EQ(reals, nullptr);
-  // The stream did not move: the next field is found as usual.
+  // The list item was passed over whole: the next field is found as usual.
   ASSERT_EQ(k_read_short_item(fp, &state, &second, &code, &next, &valid), K_OK);
   EXPECT_EQ(next, 8);
   // A first value of -5 asks for -4 values: absent as well.
