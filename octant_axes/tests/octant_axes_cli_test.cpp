@@ -326,6 +326,12 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
   const std::string negative =
       scene_with("negative", [](SceneFixture *s) { s->header.scn.xysize[1] = -4; });
   const std::string empty = scene_with("empty", [](SceneFixture *s) { s->voxels.assign(48, 0); });
+  // A header announcing 32767 x 32767 x 300 voxels (300 GiB), with no data behind it.
+  SceneFixture huge;
+  make_scene_fixture(1, 1, 300, 8, &huge);
+  huge.header.scn.xysize[0] = huge.header.scn.xysize[1] = 32767;
+  huge.voxels.clear();
+  ASSERT_EQ(write_scene_fixture(dir.file("huge"), huge), K_MISSING_TYPE2);
   const std::string shortened = dir.file("short");
   write_file(shortened, read_file(scene).substr(0, read_file(scene).size() - 5));
   write_file(dir.file("garbage"), "not a scene file at all");
@@ -353,6 +359,7 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
        {scene, "2", "/dev/full"},
        "Fatal error in writing header\n",
        255},
+      {"level image too big", {dir.file("huge"), "1"}, "Out of memory.\n", 1},
       {"all voxels 0", {empty, "2"}, "Object is empty!\n", 1},
   };
   for (const FailureCase &c : cases) {
@@ -365,6 +372,22 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
   const ProgramRun no_env = octant_axes({scene, "2"}, "KORALIN_ENV");
   EXPECT_EQ(no_env.err, "Fatal error in reading header\n");
   EXPECT_EQ(no_env.status, 255);
+
+  // A file size limit that the landmark header fits in and its data does not; writing past it
+  // then fails instead of raising SIGXFSZ.
+  SceneFixture big;
+  make_scene_fixture(128, 128, 4, 8, &big);
+  set_voxel(&big, 5, 6, 1, 3);
+  ASSERT_EQ(write_scene_fixture(dir.file("big"), big), K_MISSING_TYPE2);
+  RunOptions limited;
+  limited.env = {kDictionaryEnv};
+  const ProgramRun full = run_program("/bin/sh",
+                                      {"-c", "ulimit -f 6; trap '' XFSZ; exec \"$0\" \"$@\"",
+                                       OCTANT_AXES_BIN, dir.file("big"), "1", dir.file("limited")},
+                                      limited);
+  EXPECT_EQ(full.err, "Could not write data\n");
+  EXPECT_EQ(full.status, 255);
+  EXPECT_EQ(full.out, "");
 }
 
 TEST(OctantAxesCli, AbsentItemsOfTypes1DAnd2AreAccepted) {

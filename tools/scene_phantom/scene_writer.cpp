@@ -7,7 +7,6 @@ int begin_scene_output(FILE *fp, const FileHeader *vh, SceneOutput *out) {
   out->fp = fp;
   out->area = std::max(0, vh->scn.xysize[0] * vh->scn.xysize[1]); // none for a negative size
   out->bits = vh->scn.num_of_bits;
-  out->packed.assign(out->bits == 1 ? (out->area + 7) / 8 : out->area, 0);
   char group[6], element[6];
   const int rc = KWriteHeader(fp, vh, group, element);
   if ((rc >= K_NO_MEMORY && rc < K_MISSING_TYPE1) || rc < 0)
@@ -22,6 +21,8 @@ int write_scene_slice(SceneOutput *out, const uint16_t *voxels) {
   int written = 0;
   if (out->bits == 16)
     return KWriteData(voxels, 2, out->area, out->fp, &written);
+  // Made with the first slice: a header may announce slices that are never written.
+  out->packed.resize(out->bits == 1 ? (out->area + 7) / 8 : out->area);
   if (out->bits == 1) {
     std::memset(out->packed.data(), 0, out->packed.size());
     for (int i = 0; i < out->area; ++i)
