@@ -19,12 +19,9 @@ struct ImportedScene {
 // file holds a byte other than 0 and 1.
 bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string *why);
 
-// True when this build can read NIfTI files.
-bool nifti_available();
-
 // Reads req.input as a NIfTI-1 file (.nii or .nii.gz) of at most three dimensions: scene x, y, z
 // are its i, j, k and the pixel size and slice spacing its pixdim[1] to [3] (1 where those are not
 // positive). Scaled values (scl_slope) are used when the header asks for them. req.conversion says
 // how values become voxels; values that the chosen depth cannot hold, fractions included, are
-// refused with the voxel named in *why.
+// refused with the voxel named in *why. A build without the NIfTI library says so in *why.
 bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *why);

@@ -12,10 +12,6 @@ int main(int argc, char **argv) {
     std::fputs(kImportUsage, stderr);
     return 1;
   }
-  if (req.source == ImportSource::nifti && !nifti_available()) {
-    std::fprintf(stderr, "scene_import: NIfTI input is not available in this build\n");
-    return 1;
-  }
   ImportedScene scene{};
   std::string why;
   try {

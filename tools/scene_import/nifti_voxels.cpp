@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-bool nifti_available() {
-  return true;
-}
-
 namespace {
 
 // Voxel i of the image's data as a double, for the integer and real types; false for the others

@@ -127,6 +127,24 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
   KWriteHeader(fp, &four, group, element);
   ASSERT_EQ(KCloseData(fp), K_OK);
 
+  // A 4-D header of one empty stack whose dimension item then says 3: its slice count item holds
+  // two values where one belongs (a missing type 1 item, result 104), while its one slice location
+  // reads as valid, which the header writer would refuse outright.
+  SceneHeaderStore store4;
+  FileHeader odd = make_scene_header(SceneLayout{2, 2, 1, 8, 1, 1, 1, 0, 255, ""}, &store4);
+  odd.scn.dimension = 4;
+  odd.scn.domain_valid = odd.scn.measurement_unit_valid = 0;
+  store4.subscenes = {1, 0};
+  odd.scn.num_of_subscenes = store4.subscenes.data();
+  fp = std::fopen(dir.file("odd.IM0").c_str(), "wb+");
+  KWriteHeader(fp, &odd, group, element);
+  ASSERT_EQ(KCloseData(fp), K_OK);
+  std::string bytes = read_file(dir.file("odd.IM0"));
+  const std::string dimension4("\x00\x29\x00\x10\x00\x00\x00\x02\x00\x04", 10);
+  ASSERT_NE(bytes.find(dimension4), std::string::npos);
+  bytes[bytes.find(dimension4) + 9] = 3;
+  write_file(dir.file("odd.IM0"), bytes);
+
   const std::string good = dir.file("good.IM0"), keep = dir.file("keep");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{good, keep, "+6", "2"}, "Usage: morph <source> <destination> <operation> <mode>\n"},
@@ -136,6 +154,8 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
       {{dir.file("none"), keep, "+5", "2"}, "none: cannot be opened\n"},
       {{dir.file("text"), keep, "+5", "2"}, "text: is not a readable file of the image format"},
       {{dir.file("four.IM0"), keep, "+5", "2"}, "has a voxel depth other than 1, 8 or 16 bits\n"},
+      {{dir.file("odd.IM0"), keep, "+5", "2"},
+       "odd.IM0: is not a readable file of the image format (header result 104)\n"},
       {{good, dir.file("missing/out"), "+5", "2"}, "missing/out: cannot be created\n"},
       {{good, dir.file("dir"), "+5", "2"}, "dir: cannot be written\n"}};
   for (const auto &[args, message] : cases) {
@@ -144,7 +164,7 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(read_file(keep), "precious");
-    EXPECT_EQ(entry_count(dir.path), 5u) << "a partial file was left behind";
+    EXPECT_EQ(entry_count(dir.path), 6u) << "a partial file was left behind";
   }
 }
 

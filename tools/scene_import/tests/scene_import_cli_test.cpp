@@ -33,10 +33,6 @@ ReadBack read_back(const std::string &path) {
   return r;
 }
 
-bool exists(const std::string &path) {
-  return std::ifstream(path).good();
-}
-
 } // namespace
 
 TEST(SceneImportCli, RawVoxelsComeBackWithTheirGeometry) {
@@ -135,6 +131,10 @@ TEST(SceneImportCli, RefusesInputThatDoesNotFitAndWritesNothing) {
 #ifdef KORALIN_HAVE_NIFTI
 namespace {
 
+bool exists(const std::string &path) {
+  return std::ifstream(path).good();
+}
+
 // A 3-D NIfTI-1 file of nx x ny x nz voxels of the given type, written by the NIfTI library.
 template <typename T>
 void write_nifti(const std::string &path, int datatype, int nx, int ny, int nz,
@@ -156,6 +156,12 @@ void write_nifti(const std::string &path, int datatype, int nx, int ny, int nz,
 
 TEST(SceneImportNifti, ImportsVoxelsAndGeometryAndRefusesValuesThatDoNotFit) {
 #ifndef KORALIN_HAVE_NIFTI
+  TempDir dir;
+  write_file(dir.file("x.nii"), "");
+  const ProgramRun run =
+      scene_import({"--nifti", dir.file("x.nii"), "--bits", "8", "-o", dir.file("s")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("NIfTI input is not available in this build"), std::string::npos);
   GTEST_SKIP() << "the NIfTI library is not part of this build";
 #else
   TempDir dir;
