@@ -15,5 +15,5 @@ extern const char *const kInfoUsage;
 // A short English meaning of a KReadHeader result code.
 const char *header_result_meaning(int result);
 
-// Values of a list shown before the rest is elided, unless -a is given.
-constexpr long kShownValues = 8;
+// Values of a list shown before the rest is elided, unless -a is given: a 3-D domain in full.
+constexpr long kShownValues = 12;

@@ -130,17 +130,18 @@ TEST(SceneInfoCli, PrintsEveryFieldInRecordOrderWithSizesAndVoxelStatistics) {
 
 TEST(SceneInfoCli, ElidesLongListsUnlessAskedForAll) {
   TempDir dir;
-  write_scene_file(dir.file("tall.BIM"), SceneVolume{2, 2, 12, 1, std::vector<uint8_t>(48, 1), {}});
-  const std::string short_form =
-      line_of(scene_info({dir.file("tall.BIM")}).out, "scn.loc_of_subscenes ");
-  EXPECT_NE(short_form.find("12 values: 0 1.5 3 4.5 6 7.5 9 10.5 ... (4 more; -a shows all)"),
-            std::string::npos)
-      << short_form;
-  const ProgramRun all = scene_info({"-a", dir.file("tall.BIM")});
-  EXPECT_NE(line_of(all.out, "scn.loc_of_subscenes ").find("10.5 12 13.5 15 16.5"),
+  write_scene_file(dir.file("tall.BIM"), SceneVolume{2, 2, 20, 1, std::vector<uint8_t>(80, 1), {}});
+  const ProgramRun elided = scene_info({dir.file("tall.BIM")});
+  EXPECT_EQ(line_of(elided.out, "scn.loc_of_subscenes "),
+            "                    valid 1: 20 values: 0 1.5 3 4.5 6 7.5 9 10.5 12 13.5 15 16.5 ... "
+            "(8 more; -a shows all)");
+  EXPECT_NE(line_of(elided.out, "scn.domain ").find("12 values: 0 0 0 1 0 0 0 1 0 0 0 1"),
             std::string::npos);
-  EXPECT_EQ(line_of(all.out, "scn.loc_of_subscenes ").find("more"), std::string::npos);
-  EXPECT_EQ(line_of(all.out, "non-zero voxels: "), "48");
+  const ProgramRun all = scene_info({"-a", dir.file("tall.BIM")});
+  const std::string full = line_of(all.out, "scn.loc_of_subscenes ");
+  EXPECT_NE(full.find("16.5 18 19.5 21 22.5 24 25.5 27 28.5"), std::string::npos) << full;
+  EXPECT_EQ(full.find("more"), std::string::npos);
+  EXPECT_EQ(line_of(all.out, "non-zero voxels: "), "80");
   EXPECT_EQ(line_of(all.out, "value range: "), "1 to 1");
 }
 
