@@ -1,7 +1,9 @@
 #include "cost_scan.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -53,9 +55,47 @@ std::size_t gathered_length(const char *p, const char *end, bool *hex) {
   return static_cast<std::size_t>(q - p);
 }
 
+// The common plain form, an optional '-', at most 15 digits and at most one point: the digits
+// make an exact double and so does the power of ten, so one division rounds exactly as strtod
+// does. False for anything else, which goes the general way.
+bool scan_plain_decimal(const char *p, const char *end, CostScan *scan) {
+  static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round to double");
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative)
+    ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction_digits = 0;
+  bool got_dot = false;
+  for (; q < end; ++q) {
+    if (is_digit(*q)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+      ++digits;
+      fraction_digits += got_dot ? 1 : 0;
+    } else if (*q == '.' && !got_dot) {
+      got_dot = true;
+    } else {
+      break;
+    }
+    if (digits > 15)
+      return false;
+  }
+  if (digits == 0 || q == end || lower(*q) == 'e' || lower(*q) == 'x')
+    return false; // also when the text may go on past end
+  const double magnitude = static_cast<double>(mantissa) / powers_of_ten[fraction_digits];
+  *scan = CostScan{static_cast<std::size_t>(q - p), true, negative ? -magnitude : magnitude};
+  return true;
+}
+
 } // namespace
 
 CostScan scan_cost(const char *p, const char *end) {
+  CostScan plain{};
+  if (scan_plain_decimal(p, end, &plain))
+    return plain;
   const char *number = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
   if (number < end && (lower(*number) == 'i' || lower(*number) == 'n'))
     return CostScan{static_cast<std::size_t>(number + 1 - p), false, 0.0};
