@@ -76,6 +76,14 @@ size_t slice_area(const SceneVolume &v) {
   return size_t(v.width) * size_t(v.height);
 }
 
+// Bytes the voxels take in the data part: 1-bit slices each start on a new byte.
+size_t data_bytes(const SceneVolume &v) {
+  const size_t area = slice_area(v), slices = size_t(v.slices);
+  if (v.bits == 1)
+    return packed_size(area) * slices;
+  return area * slices * (v.bits == 16 ? 2 : 1);
+}
+
 // KReadData and KWriteData count items in an int; one slice of at most 32767 x 32767 voxels fits.
 SceneError read_slices(FILE *fp, SceneVolume *v) {
   const size_t area = slice_area(*v);
@@ -159,6 +167,13 @@ mode_t creation_mode() {
 
 SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
   if (KSeekData(fp, 0) != K_OK)
+    return SceneError::short_data;
+  // A header that claims more voxels than the file holds is refused before memory of that size
+  // is asked for.
+  const long start = std::ftell(fp);
+  struct stat st;
+  if (start < 0 || fstat(fileno(fp), &st) != 0 || st.st_size < start ||
+      size_t(st.st_size - start) < data_bytes(*volume))
     return SceneError::short_data;
   try {
     return read_slices(fp, volume);

@@ -142,6 +142,9 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
   SceneHeaderStore store;
   FileHeader four_bits = make_scene_header(layout_of(2, 2, 1, 4), &store);
   write_header_only(dir.file("four"), four_bits);
+  SceneHeaderStore huge_store; // a header of 32767^3 voxels over no data at all
+  write_header_only(dir.file("huge"),
+                    make_scene_header(layout_of(32767, 32767, 32767, 16), &huge_store));
   FileHeader structure = make_scene_header(layout_of(2, 2, 1, 8), &store);
   structure.gen.data_type = 1; // scene fields, but not the voxel layout of data type 0
   write_header_only(dir.file("type1"), structure);
@@ -149,7 +152,8 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
   const std::vector<std::pair<std::string, SceneError>> cases = {
       {"text", SceneError::not_a_scene}, {"empty", SceneError::not_a_scene},
       {"short", SceneError::short_data}, {"four", SceneError::unsupported_bits},
-      {"type1", SceneError::not_image0}, {"none", SceneError::cannot_open}};
+      {"type1", SceneError::not_image0}, {"huge", SceneError::short_data},
+      {"none", SceneError::cannot_open}};
   for (const auto &[name, expected] : cases) {
     FileHeader h;
     int rc = 0;
