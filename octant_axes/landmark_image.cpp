@@ -54,6 +54,12 @@ int create_landmark_image(const char *path, const FileHeader &input, const Scene
   }
   LandmarkLists lists;
   const FileHeader vh = landmark_header(input, &lists);
+  // A header read with a foreign recognition code is all zero, and KWriteHeader would end the
+  // process over it: it cannot be written, like any header that the writer refuses.
+  if (!vh.gen.recognition_code_valid) {
+    std::fprintf(stderr, "Fatal error in writing header\n");
+    return -1;
+  }
   char group[6], element[6];
   const int rc = KWriteHeader(image->fp, &vh, group, element);
   if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0) {

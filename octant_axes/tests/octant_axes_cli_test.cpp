@@ -420,6 +420,11 @@ TEST(OctantAxesCli, ForeignRecognitionCodeReadsAsAnEmptyScene) {
   EXPECT_EQ(run.err, "Object is empty!\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
+  // Its landmark image would need a header that the writer refuses outright.
+  const ProgramRun marked = octant_axes({dir.file("scene"), "2", dir.file("out")});
+  EXPECT_EQ(marked.err, "Fatal error in writing header\n");
+  EXPECT_EQ(marked.status, 255);
+  EXPECT_EQ(marked.out, "");
 }
 
 TEST(OctantAxesCli, HeadersWithoutTheSliceListsAreRefused) {
