@@ -1,7 +1,7 @@
 #include "import_request.h"
 
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 const char *const kImportUsage =
@@ -17,8 +17,9 @@ bool read_int(const char *text, int *value) {
   return std::sscanf(text, "%d", value) == 1;
 }
 
+// Infinities and NaN are no sizes, labels or thresholds.
 bool read_double(const char *text, double *value) {
-  return std::sscanf(text, "%lf", value) == 1;
+  return std::sscanf(text, "%lf", value) == 1 && std::isfinite(*value);
 }
 
 // The options seen so far, so that a repeated or foreign one can be refused.

@@ -113,6 +113,9 @@ TEST(SceneImportCli, RefusesInputThatDoesNotFitAndWritesNothing) {
       {{"--raw", six, "--size", "3", "2", "1", "--bits", "8"}, "Usage: scene_import"},
       {{"--raw", six, "--size", "3", "2", "1", "--bits", "8", "--label", "1", "-o", old},
        "Usage: scene_import"},
+      {{"--raw", six, "--size", "3", "2", "1", "--bits", "8", "--pixel", "1", "inf", "-o", old},
+       "Usage: scene_import"},
+      {{"--nifti", six, "--threshold", "nan", "-o", old}, "Usage: scene_import"},
       {{"--nifti", six, "--bits", "1", "-o", old}, "Usage: scene_import"},
       {{"--nifti", six, "--bits", "8", "--spacing", "2", "-o", old}, "Usage: scene_import"},
       {{"--nifti", six, "--label", "1", "--threshold", "2", "-o", old}, "Usage: scene_import"}};
