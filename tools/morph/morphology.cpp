@@ -37,8 +37,8 @@ template <typename T, bool Dilate> void pick_into(T *acc, const T *other, size_t
     acc[i] = pick<T, Dilate>(acc[i], other[i]);
 }
 
-// Neighbours shifted by one place of stride along an axis of extent n blocks of stride values:
-// every block but the first picks its predecessor, every block but the last its successor.
+// Neighbours one block away along an axis of `blocks` blocks of `stride` values each: every block
+// but the first picks its predecessor, every block but the last its successor.
 template <typename T, bool Dilate>
 void pick_shifted(T *acc, const T *other, size_t stride, size_t blocks) {
   if (blocks < 2)

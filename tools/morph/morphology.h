@@ -24,9 +24,10 @@ struct GridSize {
 };
 
 // Writes to dst the operation applied to src, both width * height * slices voxels that must not
-// overlap. Only neighbours inside the grid take part, which is the same as counting outside voxels
-// as clear for dilation and as set for erosion: dilation does not spread in from outside and
-// erosion does not eat the border. Each call makes a fixed number of passes over the grid, so its
-// time is linear in the voxel count, and needs scratch of four slices at most.
+// overlap; op is one that parse_morph_operation accepts. Only neighbours inside the grid take part,
+// which is the same as counting outside voxels as clear for dilation and as set for erosion:
+// dilation does not spread in from outside and erosion does not eat the border. Each call makes a
+// fixed number of passes over the grid, so its time is linear in the voxel count, and needs scratch
+// of four slices at most.
 void morph_voxels(const uint8_t *src, uint8_t *dst, GridSize size, MorphOperation op);
 void morph_voxels(const uint16_t *src, uint16_t *dst, GridSize size, MorphOperation op);
