@@ -24,9 +24,10 @@ enum class TableStatus {
   too_large,     // the table and its graph cannot be held in memory
 };
 
-// Reads "<N> nodes", a line of names and N rows of N costs from in (which stays open) into
-// *table. Rows are read in turn after their node's name, so an unreadable row is reported before
-// a missing later name. Text after the last row is not read.
+// Reads "<N> nodes" (the word may be left out), a line of names and N rows of N costs from in
+// (which stays open) into *table. A name runs up to the next blank; costs must be finite numbers.
+// Rows are read in turn after their node's name, so an unreadable row is reported before a
+// missing later name. A negative count is a read error; text after the last row is ignored.
 TableStatus read_cost_table(std::FILE *in, CostTable *table);
 
 // Whether a table of node_count nodes, its graph and the branching's working records fit in this
