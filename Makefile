@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test sanitize-test bench install clean
+.PHONY: all build demo test sanitize-test bench install clean fuzz-smoke
 
 all: build
 
@@ -32,3 +32,17 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# libFuzzer harnesses (clang-16, libclang-rt-16-dev): about 30 seconds each, all at once.
+FUZZ_BUILD ?= build-fuzz
+$(FUZZ_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DKORALIN_SANITIZE=ON -DKORALIN_TESTS=OFF \
+	  -DKORALIN_FUZZ=ON
+
+fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target read_header_fuzzer octant_axes_fuzzer \
+	  branching_fuzzer chunk_copy_fuzzer best_label_fuzzer iterop_fuzzer
+	rm -rf $(FUZZ_BUILD)/smoke
+	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD)/bin $(FUZZ_BUILD)/smoke 30
