@@ -70,7 +70,7 @@ void pump(int in_fd, const std::string &input, int out_fd, int err_fd, ProgramRu
       const ssize_t n = write(in_fd, input.data() + sent, input.size() - sent);
       if (n > 0)
         sent += static_cast<size_t>(n);
-      if (n < 0 || sent == input.size()) {
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || sent == input.size()) {
         close(in_fd);
         in_fd = -1;
       }
@@ -133,6 +133,10 @@ ProgramRun run_program_as(const std::string &program, const std::string &argv0,
   close(out_fd);
   close(err_pipe[1]);
 
+  // A blocking write of a large input could wait for a child that itself waits for us to drain
+  // its output; written without blocking, the pump serves both sides.
+  if (in_pipe[1] >= 0)
+    fcntl(in_pipe[1], F_SETFL, fcntl(in_pipe[1], F_GETFL) | O_NONBLOCK);
   ProgramRun run;
   pump(in_pipe[1], options.stdin_text, out_pipe[0], err_pipe[0], run);
   int wstatus = 0;

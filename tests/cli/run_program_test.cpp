@@ -35,3 +35,11 @@ TEST(RunProgram, RedirectsStandardStreamsToFiles) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(read_file(dir.file("out")), std::string("a\0b", 3));
 }
+
+TEST(RunProgram, FeedsALargeInputWhileDrainingTheOutput) {
+  RunOptions options;
+  options.stdin_text = std::string(1 << 20, 'k');
+  const ProgramRun run = run_program("/bin/cat", {}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.size(), options.stdin_text.size());
+}
