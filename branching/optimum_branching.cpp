@@ -16,7 +16,8 @@ constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 // working weight is taken at the choice: it changes afterwards only when the edge has become
 // internal to a contracted cycle, when it is never read again.
 struct ForestNode {
-  EdgeNode node;
+  Edge edge;
+  double weight;        // working weight when chosen
   std::uint32_t parent; // index into the forest, or none
   std::vector<std::uint32_t> children;
   bool removed;
@@ -50,7 +51,7 @@ std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::
   merged.reserve(p.size() + q.size());
   std::size_t i = 0;
   std::size_t j = 0;
-  auto internal = [&](const EdgeNode &e) { return find(strong, e.edge.source) == w; };
+  auto internal = [&](const EdgeNode &e) { return find(strong, e.source) == w; };
   for (;;) {
     while (i < p.size() && internal(p[i]))
       ++i;
@@ -62,9 +63,9 @@ std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::
       merged.push_back(q[j++]);
     } else if (j == q.size()) {
       merged.push_back(p[i++]);
-    } else if (p[i].edge.source < q[j].edge.source) {
+    } else if (p[i].source < q[j].source) {
       merged.push_back(p[i++]);
-    } else if (q[j].edge.source < p[i].edge.source) {
+    } else if (q[j].source < p[i].source) {
       merged.push_back(q[j++]);
     } else {
       merged.push_back(q[j].weight > p[i].weight ? p[i] : q[j]);
@@ -77,7 +78,7 @@ std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::
 
 bool strictly_ascending_sources(const std::vector<EdgeNode> &list) {
   for (std::size_t k = 1; k < list.size(); ++k)
-    if (list[k - 1].edge.source >= list[k].edge.source)
+    if (list[k - 1].source >= list[k].source)
       return false;
   return true;
 }
@@ -90,7 +91,7 @@ void sort_in_edges(std::vector<EdgeNode> &list) {
     return;
   std::vector<EdgeNode> scratch(list.size());
   for (unsigned shift = 0; shift < 32; shift += 8) {
-    auto digit = [shift](const EdgeNode &e) { return (e.edge.source >> shift) & 0xFFu; };
+    auto digit = [shift](const EdgeNode &e) { return (e.source >> shift) & 0xFFu; };
     std::array<std::size_t, 257> start{};
     for (const EdgeNode &e : list)
       ++start[digit(e) + 1];
@@ -99,7 +100,7 @@ void sort_in_edges(std::vector<EdgeNode> &list) {
       scratch[start[digit(e)]++] = e;
     std::size_t kept = 0;
     for (const EdgeNode &e : scratch) {
-      if (kept > 0 && list[kept - 1].edge.source == e.edge.source) {
+      if (kept > 0 && list[kept - 1].source == e.source) {
         if (list[kept - 1].weight > e.weight)
           list[kept - 1] = e;
       } else {
@@ -151,10 +152,14 @@ Components make_components(const DirectedGraph &graph, std::span<const std::uint
   for (std::uint32_t v = 0; v < entering_count.size(); ++v)
     c.in_edges[v].reserve(entering_count[v]);
   std::vector<std::size_t>().swap(entering_count);
-  for_each_edge(graph, [&](const Edge &e) {
-    if (e.source != e.target)
-      c.in_edges[e.target].push_back(EdgeNode{e, e.weight_record->weight});
-  });
+  for (std::uint32_t u = 0; u < graph.vertices.size(); ++u) {
+    std::uint32_t out_index = 0;
+    for (const OutEdge &out : graph.vertices[u]) {
+      if (out.target != u)
+        c.in_edges[out.target].push_back(EdgeNode{u, out_index, out.weight.weight});
+      ++out_index;
+    }
+  }
   for (auto &list : c.in_edges)
     sort_in_edges(list);
 
@@ -182,25 +187,23 @@ Components make_components(const DirectedGraph &graph, std::span<const std::uint
 // into one new pending component whose entering edges are the merged, reweighted lists of the
 // cycle's components.
 void contract_cycle(Components &c, const Forest &forest, std::uint32_t v, std::uint32_t best) {
-  auto node_of = [&](std::uint32_t chosen) -> const EdgeNode & {
-    return forest.chosen[chosen].node;
-  };
   std::vector<std::uint32_t> cycle{best};
-  std::vector<std::uint32_t> components{find(c.strong, node_of(best).edge.target)};
+  std::vector<std::uint32_t> components{find(c.strong, forest.chosen[best].edge.target)};
   std::uint32_t heaviest = best;
   c.entering[v] = none;
   // The walk ends at v, the one component of the cycle without an entering edge.
-  for (std::uint32_t u = find(c.strong, node_of(best).edge.source); c.entering[u] != none;) {
+  for (std::uint32_t u = find(c.strong, forest.chosen[best].edge.source); c.entering[u] != none;) {
     const std::uint32_t e = c.entering[u];
     cycle.push_back(e);
     components.push_back(u);
-    if (node_of(heaviest).weight < node_of(e).weight)
+    if (forest.chosen[heaviest].weight < forest.chosen[e].weight)
       heaviest = e;
-    u = find(c.strong, node_of(e).edge.source);
+    u = find(c.strong, forest.chosen[e].edge.source);
   }
   for (const std::uint32_t e : cycle)
-    c.offset[find(c.strong, node_of(e).edge.target)] = node_of(heaviest).weight - node_of(e).weight;
-  const std::uint32_t new_root = c.root_vertex[find(c.strong, node_of(heaviest).edge.target)];
+    c.offset[find(c.strong, forest.chosen[e].edge.target)] =
+        forest.chosen[heaviest].weight - forest.chosen[e].weight;
+  const std::uint32_t new_root = c.root_vertex[find(c.strong, forest.chosen[heaviest].edge.target)];
   std::uint32_t w = components.front();
   for (const std::uint32_t k : components) {
     union_sets(c.strong, k, w);
@@ -237,7 +240,7 @@ void expand(Forest &forest, const Components &c, std::vector<Edge> &result) {
     forest.stack.pop_back();
     if (forest.chosen[x].removed)
       continue;
-    const Edge edge = forest.chosen[x].node.edge;
+    const Edge edge = forest.chosen[x].edge;
     result.push_back(edge);
     remove_from_forest(forest, c.leaf_edge[edge.target]);
   }
@@ -261,7 +264,9 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
       if (lightest->weight > e.weight)
         lightest = &e;
     const auto best = static_cast<std::uint32_t>(forest.chosen.size());
-    forest.chosen.push_back(ForestNode{*lightest, none, {}, false});
+    const OutEdge &out = graph.vertices[lightest->source][lightest->out_index];
+    forest.chosen.push_back(ForestNode{
+        Edge{lightest->source, out.target, &out.weight}, lightest->weight, none, {}, false});
     for (const std::uint32_t child : c.cycle_edges[v]) {
       forest.chosen[child].parent = best;
       forest.chosen[best].children.push_back(child);
@@ -269,7 +274,7 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
     if (c.cycle_edges[v].empty())
       c.leaf_edge[v] = best;
 
-    const Edge best_edge = lightest->edge;
+    const Edge best_edge = forest.chosen[best].edge;
     const std::uint32_t weak_source = find(c.weak, best_edge.source);
     const std::uint32_t weak_target = find(c.weak, best_edge.target);
     if (weak_source != weak_target) {

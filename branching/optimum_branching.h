@@ -8,12 +8,14 @@
 #include <span>
 #include <vector>
 
-// The algorithm's record of one non-loop edge: the graph edge and its working weight, which
-// starts as the edge's weight and grows each time a cycle around the edge's target is contracted.
-// The entering lists hold these records themselves, so that scanning and merging them reads memory
-// in order; the forest links of the chosen edges are kept apart, for those few edges only.
+// The algorithm's record of one non-loop edge: where the graph keeps it (the out_index-th edge
+// leaving source) and its working weight, which starts as the edge's weight and grows each time a
+// cycle around the edge's target is contracted. The entering lists hold these records themselves,
+// 16 bytes each, so that scanning and merging them reads memory in order; the forest links of the
+// chosen edges are kept apart, for those few edges only.
 struct EdgeNode {
-  Edge edge;
+  std::uint32_t source;
+  std::uint32_t out_index;
   double weight;
 };
 

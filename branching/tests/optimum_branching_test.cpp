@@ -91,20 +91,16 @@ TEST(SortInEdges, KeepsTheLightestEarliestEdgePerSourceInSourceOrder) {
       {0x01000003u, 4.0}, {3, 2.0}, {0x00010003u, 1.0}, {3, 1.0},  {0x01000003u, 4.0},
       {7, 0.0},           {3, 1.0}, {0x00010003u, 0.5}, {7, -1.0}, {0xFF000000u, 9.0}};
   std::vector<EdgeNode> list;
-  std::vector<EdgeWeight> records(input.size());
-  for (std::size_t k = 0; k < input.size(); ++k)
-    list.push_back(EdgeNode{Edge{input[k].first, 0, &records[k]}, input[k].second});
+  for (std::uint32_t k = 0; k < input.size(); ++k)
+    list.push_back(EdgeNode{input[k].first, k, input[k].second});
   sort_in_edges(list);
-  const std::vector<std::pair<std::uint32_t, const EdgeWeight *>> expected = {
-      {3, &records[3]},
-      {7, &records[8]},
-      {0x00010003u, &records[7]},
-      {0x01000003u, &records[0]},
-      {0xFF000000u, &records[9]}};
+  // (source, position in the input) of the survivors
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+      {3, 3}, {7, 8}, {0x00010003u, 7}, {0x01000003u, 0}, {0xFF000000u, 9}};
   ASSERT_EQ(list.size(), expected.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
-    EXPECT_EQ(list[k].edge.source, expected[k].first) << k;
-    EXPECT_EQ(list[k].edge.weight_record, expected[k].second) << k;
+    EXPECT_EQ(list[k].source, expected[k].first) << k;
+    EXPECT_EQ(list[k].out_index, expected[k].second) << k;
   }
 }
 
