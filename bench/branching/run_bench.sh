@@ -19,23 +19,28 @@ have_lemon=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "seconds peak-KB" of the best of $runs runs of the command; its stdout goes to $work/out.
+# Prints "wall-seconds peak-KB cpu-seconds" of the best of $runs runs of the command (cpu = user +
+# system, steadier than wall time on a busy machine); its stdout goes to $work/out.
 measure() {
-  local best_s="" best_kb=""
+  local best_s="" best_kb="" best_cpu=""
   for ((r = 0; r < runs; r++)); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out"
-    read -r s kb <"$work/time"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/out"
+    read -r s kb user sys <"$work/time"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
     if [[ -z $best_s ]] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
       best_s=$s
     fi
+    if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
+      best_cpu=$cpu
+    fi
     if [[ -z $best_kb || $kb -lt $best_kb ]]; then best_kb=$kb; fi
   done
-  echo "$best_s $best_kb"
+  echo "$best_s $best_kb $best_cpu"
 }
 
-printf '%-6s %-6s %9s %9s %10s %11s %10s %10s %s\n' N root "wall s" "peak MB" "B/edge" "strtod s" \
-  "lemon s" "lemon MB" "totals"
-declare -A wall
+printf '%-6s %-6s %8s %8s %8s %8s %9s %8s %9s %s\n' N root "wall s" "cpu s" "peak MB" "B/edge" \
+  "strtod s" "lemon s" "lemon MB" totals
+declare -A wall cpu_time
 for n in "${sizes[@]}"; do
   table=$work/costs-$n.txt
   "$bin/make_cost_table" "$n" 1 >"$table"
@@ -47,19 +52,20 @@ for n in "${sizes[@]}"; do
       args+=(-root=n0)
       lemon_args+=(0)
     fi
-    read -r s kb < <(measure "$bin/branching" "${args[@]}")
+    read -r s kb cpu < <(measure "$bin/branching" "${args[@]}")
     ours=$(tail -n 1 "$work/out")
     wall[$n-$mode]=$s
+    cpu_time[$n-$mode]=$cpu
     lemon_s=- lemon_mb=- same=-
     if ((have_lemon)); then
-      read -r lemon_s lemon_kb < <(measure "$bin/lemon_reference" "${lemon_args[@]}")
+      read -r lemon_s lemon_kb _ < <(measure "$bin/lemon_reference" "${lemon_args[@]}")
       lemon_mb=$((lemon_kb / 1024))
       # The totals are summed in different orders, so they may differ in the last printed digit.
       same=$(awk -v a="${ours##* }" -v b="$(tail -n 1 "$work/out" | awk '{ print $NF }')" \
         'BEGIN { d = a - b; if (d < 0) d = -d; print (d <= 1e-5 * (a < 0 ? -a : a) + 1e-9) ? "equal" : "DIFFER " a " " b }')
     fi
     per_edge=$(awk -v kb="$kb" -v n="$n" 'BEGIN { printf "%.1f", kb * 1024 / (n * (n - 1)) }')
-    printf '%-6s %-6s %9s %9s %10s %11s %10s %10s %s\n' "$n" "$mode" "$s" $((kb / 1024)) \
+    printf '%-6s %-6s %8s %8s %8s %8s %9s %8s %9s %s\n' "$n" "$mode" "$s" "$cpu" $((kb / 1024)) \
       "$per_edge" "$strtod_s" "$lemon_s" "$lemon_mb" "$same"
   done
   rm -f "$table"
@@ -67,7 +73,7 @@ done
 ((have_lemon)) || echo "(LEMON reference not built: install liblemon-dev and reconfigure)"
 if [[ -n ${wall[1000-none]:-} && -n ${wall[3000-none]:-} ]]; then
   for mode in none n0; do
-    awk -v a="${wall[3000-$mode]}" -v b="${wall[1000-$mode]}" -v m="$mode" \
-      'BEGIN { printf "root %s: time(3000) / time(1000) = %.1f (N^2 would be 9)\n", m, a / b }'
+    awk -v a="${wall[3000-$mode]}" -v b="${wall[1000-$mode]}" -v c="${cpu_time[3000-$mode]}" \
+      -v d="${cpu_time[1000-$mode]}" -v m="$mode" 'BEGIN { printf "root %s: 3000 / 1000 nodes: wall %.1f, cpu %.1f (N^2 would be 9)\n", m, a / b, c / d }'
   done
 fi
