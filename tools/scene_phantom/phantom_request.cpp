@@ -47,16 +47,15 @@ bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::stri
     return false;
   req->out_path = argv[2];
   req->raw_path = nullptr;
+  req->phantom.shape = PhantomShape::ellipsoid; // also for raw voxels, which have no shape
   const char *shape = argv[1];
-  if (std::strcmp(shape, "ellipsoid") == 0)
-    req->phantom.shape = PhantomShape::ellipsoid;
-  else if (std::strcmp(shape, "torus") == 0)
+  if (std::strcmp(shape, "torus") == 0) {
     req->phantom.shape = PhantomShape::torus;
-  else if (std::strcmp(shape, "blobs") == 0)
+  } else if (std::strcmp(shape, "blobs") == 0) {
     req->phantom.shape = PhantomShape::blobs;
-  else if (std::strncmp(shape, "raw:", 4) == 0 && shape[4] != '\0')
+  } else if (std::strncmp(shape, "raw:", 4) == 0 && shape[4] != '\0') {
     req->raw_path = shape + 4;
-  else {
+  } else if (std::strcmp(shape, "ellipsoid") != 0) {
     *error = std::string("unknown shape '") + shape + "'";
     return false;
   }
