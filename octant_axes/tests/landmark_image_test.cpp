@@ -7,7 +7,9 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "landmark_image.h"
 #include "run_program.h"

@@ -1,13 +1,11 @@
 // End-to-end tests of octant_axes: the real program on scene files written by the tests.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
