@@ -142,8 +142,8 @@ TableStatus read_cost_table(std::FILE *in, CostTable *table) {
   table->node_count = static_cast<std::int32_t>(count);
   table->names.clear();
   table->names.reserve(n);
-  table->costs.clear();
-  table->costs.reserve(n * n);
+  table->rows.clear();
+  table->rows.reserve(n);
   std::size_t position = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (position >= text.size())
@@ -153,11 +153,13 @@ TableStatus read_cost_table(std::FILE *in, CostTable *table) {
       ++stop;
     table->names.emplace_back(text.substr(position, stop - position));
     position = stop < text.size() ? stop + 1 : stop;
+    std::vector<double> &row = table->rows.emplace_back();
+    row.reserve(n);
     for (std::size_t l = 0; l < n; ++l) {
       double cost = 0.0;
       if (!read_cost(reader, &cost))
         return TableStatus::read_error;
-      table->costs.push_back(cost);
+      row.push_back(cost);
     }
   }
   return TableStatus::ok;
@@ -183,7 +185,7 @@ DirectedGraph make_cost_graph(const CostTable &table) {
   for (std::uint32_t k = 0; k < n; ++k)
     for (std::uint32_t l = 0; l < n; ++l)
       if (l != k)
-        add_edge(graph, k, l, table.costs[std::size_t{k} * n + l]);
+        add_edge(graph, k, l, table.rows[k][l]);
   return graph;
 }
 
@@ -199,9 +201,8 @@ bool find_root(const CostTable &table, std::string_view root_name, std::uint32_t
 }
 
 double tree_cost(const CostTable &table, const std::vector<Edge> &edges) {
-  const auto n = static_cast<std::size_t>(table.node_count);
   double total = 0.0;
   for (const Edge &e : edges)
-    total += table.costs[e.source * n + e.target];
+    total += table.rows[e.source][e.target];
   return total;
 }

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-// N named nodes and the N x N costs between them; the cost of the edge k -> l is costs[k * N + l].
+// N named nodes and the N x N costs between them; the cost of the edge k -> l is rows[k][l].
+// Each row is a block of its own, allocated when it is read, so a count that the text does not
+// back up costs no memory.
 struct CostTable {
   std::int32_t node_count;
   std::vector<std::string> names;
-  std::vector<double> costs;
+  std::vector<std::vector<double>> rows;
 };
 
 enum class TableStatus {

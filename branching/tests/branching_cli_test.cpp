@@ -100,7 +100,7 @@ TEST(BranchingCli, NamesAreCutAtEverySingleBlank) {
 }
 
 TEST(BranchingCli, TheLaterOfTwoEqualNamesIsTheRoot) {
-  // From node 0 the tree costs 2, from node 2 it costs 20.
+  // From node 0 the tree costs 2, from node 2 it costs 11.
   const std::string input = "3 nodes\nx y x\n0 1 1\n10 0 10\n10 10 0\n";
   expect_report({"no root", input, {}, report({"x, y", "x, x"}, "2")});
   expect_report({"root x", input, {"-root=x"}, report({"x, x", "x, y"}, "11")});

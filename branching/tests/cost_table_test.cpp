@@ -29,7 +29,7 @@ TEST(ReadCostTable, NumbersCutByTheEndOfABlockReadWhole) {
     CostTable table;
     ASSERT_EQ(read_text(text, &table), TableStatus::ok) << pad;
     EXPECT_EQ(table.names, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(table.costs, (std::vector<double>{1.5, -20.0, 3.0, 2.5})) << pad;
+    EXPECT_EQ(table.rows, (std::vector<std::vector<double>>{{1.5, -20.0}, {3.0, 2.5}})) << pad;
   }
 }
 
