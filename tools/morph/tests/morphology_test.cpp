@@ -56,7 +56,9 @@ std::vector<T> apply(const std::vector<T> &src, GridSize s, MorphOperation op) {
 }
 
 std::string name(MorphOperation op) {
-  return (op.dilate ? "+" : "-") + std::to_string(op.neighbourhood);
+  std::string text(op.dilate ? "+"
+                             : "-"); // appended, not added: GCC 12 misreads const char* + string
+  return text.append(std::to_string(op.neighbourhood));
 }
 
 const int kNeighbourhoods[] = {5, 7, 9, 19, 27};
