@@ -31,3 +31,7 @@ void print_general_record(const FieldPrinter &p, const GeneralRecord &gen);
 void print_scene_record(const FieldPrinter &p, const SceneRecord &scn);
 void print_structure_record(const FieldPrinter &p, const StructureRecord &str);
 void print_display_record(const FieldPrinter &p, const DisplayRecord &dsp);
+
+// The general record and then the part record that header's data type selects (scene for 0 and
+// 1, display for 200, structure for the others the header reader accepts).
+void print_header_fields(const FieldPrinter &p, const FileHeader &header);

@@ -6,18 +6,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-namespace {
-
-enum class PartKind { scene, structure, display };
-
-PartKind part_of(short data_type) {
-  if (data_type == 0 || data_type == 1)
-    return PartKind::scene;
-  return data_type == 200 ? PartKind::display : PartKind::structure; // the reader knows no other
-}
-
-} // namespace
-
 int main(int argc, char **argv) {
   InfoRequest req;
   if (!parse_info_request(argc, argv, &req)) {
@@ -49,10 +37,10 @@ int main(int argc, char **argv) {
   }
   long header_length = 0;
   const int length_result = KGetHeaderLength(fp, &header_length);
-  const PartKind part = part_of(header.gen.data_type);
+  const bool scene = header.gen.data_type == 0 || header.gen.data_type == 1;
   SceneVolume volume{};
   SceneError voxels = SceneError::none;
-  if (part == PartKind::scene) {
+  if (scene) {
     voxels = scene_geometry(header, &volume);
     if (voxels == SceneError::none)
       voxels = read_scene_data(fp, &volume);
@@ -61,7 +49,7 @@ int main(int argc, char **argv) {
 
   std::printf("file: %s\n", req.path);
   std::printf("KReadHeader result: %d (%s)\n", rc, header_result_meaning(rc));
-  if (group[0] != '\0')
+  if (rc != K_OK) // the report texts may name an item of no requirement type even then
     std::printf("missing item: group %s element %s\n", group, element);
   else
     std::printf("missing item: none\n");
@@ -72,19 +60,17 @@ int main(int argc, char **argv) {
     std::printf("header length: unknown (KGetHeaderLength result %d)\ndata size: unknown\n",
                 length_result);
   const FieldPrinter printer{stdout, req.all_values ? -1 : kShownValues};
-  print_general_record(printer, header.gen);
-  if (part == PartKind::scene)
-    print_scene_record(printer, header.scn);
-  else if (part == PartKind::structure)
-    print_structure_record(printer, header.str);
-  else
-    print_display_record(printer, header.dsp);
-  if (part == PartKind::scene && voxels != SceneError::none)
-    std::printf("voxel statistics: unavailable: the scene %s\n", scene_error_text(voxels));
-  if (part == PartKind::scene && voxels == SceneError::none) {
+  print_header_fields(printer, header);
+  if (scene && voxels != SceneError::none)
+    std::printf("voxel statistics: unavailable: the file %s\n", scene_error_text(voxels));
+  if (scene && voxels == SceneError::none) {
     const VoxelStats stats = voxel_stats(volume);
     std::printf("voxels: %zu\nnon-zero voxels: %zu\nvalue range: %u to %u\n", stats.voxels,
                 stats.nonzero, stats.smallest, stats.largest);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "scene_info: the report cannot be written\n");
+    return 1;
   }
   return 0;
 }

@@ -169,3 +169,14 @@ void print_display_record(const FieldPrinter &p, const DisplayRecord &s) {
   print_shorts(p, "dsp.pv", s.pv, s.num_of_images, s.pv_valid);
   print_text(p, "dsp.description", s.description, s.description_valid);
 }
+
+void print_header_fields(const FieldPrinter &p, const FileHeader &header) {
+  print_general_record(p, header.gen);
+  const short type = header.gen.data_type;
+  if (type == 0 || type == 1)
+    print_scene_record(p, header.scn);
+  else if (type == 200)
+    print_display_record(p, header.dsp);
+  else
+    print_structure_record(p, header.str);
+}

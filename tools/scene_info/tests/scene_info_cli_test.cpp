@@ -182,3 +182,14 @@ TEST(SceneInfoCli, RefusesWhatIsNotAFileOfTheFormat) {
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
   }
 }
+
+TEST(SceneInfoCli, AReportThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  write_scene_file(dir.file("s.IM0"), SceneVolume{2, 1, 1, 8, {1, 2}, {}});
+  RunOptions options;
+  options.env = {"KORALIN_ENV=" KORALIN_DICTIONARY_DIR};
+  options.stdout_path = "/dev/full";
+  const ProgramRun run = run_program(SCENE_INFO_BIN, {dir.file("s.IM0")}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "scene_info: the report cannot be written\n");
+}
