@@ -112,6 +112,28 @@ TEST(SceneFile, EightBitSceneKeepsItsGeometry) {
   EXPECT_FLOAT_EQ(h.scn.loc_of_subscenes[4], 8.0f);
 }
 
+TEST(SceneFile, AFourDimensionalSceneHoldsTheSlicesOfAllItsStacks) {
+  TempDir dir;
+  SceneVolume v = volume_of(2, 2, 3, 8);
+  for (size_t i = 0; i < v.bytes.size(); ++i)
+    v.bytes[i] = uint8_t(i + 1);
+  SceneHeaderStore store;
+  FileHeader h = make_scene_header(layout_of(2, 2, 3, 8), &store);
+  h.scn.dimension = 4; // two stacks, of 2 slices and of 1
+  h.scn.domain_valid = h.scn.measurement_unit_valid = 0;
+  store.subscenes = {2, 2, 1};
+  store.locations = {0, 1, 0, 2, 0}; // one value per stack, then one per slice
+  h.scn.num_of_subscenes = store.subscenes.data();
+  h.scn.loc_of_subscenes = store.locations.data();
+  ASSERT_EQ(write_scene(dir.file("4d.IM0").c_str(), h, v), SceneError::none);
+  FileHeader back_header;
+  int rc = -1;
+  SceneVolume back{};
+  ASSERT_EQ(read_scene(dir.file("4d.IM0").c_str(), &back_header, &rc, &back), SceneError::none);
+  EXPECT_EQ(back.slices, 3);
+  EXPECT_EQ(back.bytes, v.bytes);
+}
+
 TEST(SceneFile, FailedWriteLeavesNoFileAndTheOldOneIntact) {
   TempDir dir;
   const SceneVolume v = volume_of(2, 2, 1, 8);
