@@ -80,9 +80,9 @@ static int k_read_value_array(FILE *fp, std::uint32_t length, int size, void **v
 // of read, then filler.
 template <typename T>
 static T *k_new_list(const T *read, std::int64_t m, std::int64_t n, T filler) {
-  const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(n, 1));
-  if (slots > SIZE_MAX / sizeof(T))
+  if (!k_list_fits(n, sizeof(T)))
     return nullptr;
+  const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(n, 1));
   T *list = static_cast<T *>(std::malloc(slots * sizeof(T)));
   if (list == nullptr)
     return nullptr;

@@ -148,6 +148,16 @@ int k_find_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int
 // over and the field is noted absent. An item longer than what remains of the file is a read
 // failure.
 
+// The most bytes one header list may take. Its count comes from 16-bit fields and their products,
+// so a damaged header can ask for terabytes; the lists of real headers stay far below this, and a
+// larger one is refused as an allocation failure (1) before anything is allocated.
+constexpr std::int64_t K_MAX_LIST_BYTES = std::int64_t{1} << 30;
+
+// Whether n values of value_size bytes stay within K_MAX_LIST_BYTES.
+inline bool k_list_fits(std::int64_t n, std::size_t value_size) {
+  return n <= K_MAX_LIST_BYTES / static_cast<std::int64_t>(value_size);
+}
+
 // A text(size) field: keeps at most size - 1 characters.
 int k_read_text_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
                      char *text, int size, int *valid);

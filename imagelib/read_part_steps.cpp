@@ -126,6 +126,10 @@ static void k_default_list(KPartReader *r, T **list, std::int64_t n, T value) {
   *list = nullptr;
   if (n < 0)
     return;
+  if (!k_list_fits(n, sizeof(T))) {
+    r->rc = K_NO_MEMORY;
+    return;
+  }
   const std::size_t slots = n > 0 ? static_cast<std::size_t>(n) : 1;
   *list = static_cast<T *>(std::malloc(slots * sizeof(T)));
   if (*list == nullptr) {
