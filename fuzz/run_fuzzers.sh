@@ -4,7 +4,7 @@
 # BIN_DIR holds the *_fuzzer programs of a fuzz build; WORK_DIR receives per harness the grown
 # corpus, the log and any crashing input (crash-*, oom-*, timeout-*). With one process a harness
 # stops at its first finding; with more it runs in fork mode and keeps going. The status is 1 when
-# any harness found something.
+# any harness found something (slow-unit-* files, inputs that took over 10 s, are only noted).
 set -uo pipefail
 bin=$(realpath "$1")
 work=$2
@@ -13,9 +13,9 @@ processes=${4:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 harnesses="read_header octant_axes branching chunk_copy best_label iterop"
 
-# A header may rightly ask for a list of 32767 * 32768 reals (4 GiB: the default domain of its
-# largest dimension), so the limits sit just above that; filling such a list takes a while.
-limits="-malloc_limit_mb=4608 -rss_limit_mb=6144 -timeout=60"
+# The image library takes at most 1 GiB for one header list, and a structure header holds several;
+# an allocation beyond the malloc limit means an input claimed more than it holds.
+limits="-malloc_limit_mb=2048 -rss_limit_mb=4096 -timeout=30"
 for name in $harnesses; do
   mkdir -p "$work/$name/corpus" "$work/$name/findings"
   cp -n "$here/corpus/$name"/* "$work/$name/corpus/"
@@ -31,7 +31,7 @@ wait
 status=0
 for name in $harnesses; do
   summary=$(grep -E '^#[0-9]+' "$work/$name/log.txt" | tail -1)
-  findings=$(ls "$work/$name/findings" | wc -l)
+  findings=$(ls "$work/$name/findings" | grep -vc '^slow-unit-')
   echo "$name: $findings finding(s); ${summary:-no progress line}"
   [ "$findings" -eq 0 ] || status=1
 done
