@@ -179,13 +179,16 @@ bool table_fits_in_memory(std::int64_t node_count) {
          static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }
 
-DirectedGraph make_cost_graph(const CostTable &table) {
+DirectedGraph make_cost_graph(CostTable &table) {
   const auto n = static_cast<std::uint32_t>(table.node_count);
   DirectedGraph graph = make_graph(n);
-  for (std::uint32_t k = 0; k < n; ++k)
+  for (std::uint32_t k = 0; k < n; ++k) {
     for (std::uint32_t l = 0; l < n; ++l)
       if (l != k)
         add_edge(graph, k, l, table.rows[k][l]);
+    // The graph now holds the row; its memory goes to the graph and the branching.
+    std::vector<double>().swap(table.rows[k]);
+  }
   return graph;
 }
 
@@ -200,9 +203,9 @@ bool find_root(const CostTable &table, std::string_view root_name, std::uint32_t
   return found;
 }
 
-double tree_cost(const CostTable &table, const std::vector<Edge> &edges) {
+double tree_cost(const std::vector<Edge> &edges) {
   double total = 0.0;
   for (const Edge &e : edges)
-    total += table.rows[e.source][e.target];
+    total += e.weight_record->weight;
   return total;
 }

@@ -37,11 +37,13 @@ TableStatus read_cost_table(std::FILE *in, CostTable *table);
 bool table_fits_in_memory(std::int64_t node_count);
 
 // The complete directed graph of the table: vertex k is node k, and every ordered pair of
-// distinct nodes is an edge weighted by its cost, added in ascending target order.
-DirectedGraph make_cost_graph(const CostTable &table);
+// distinct nodes is an edge weighted by its cost, added in ascending target order. The costs move
+// into the graph: each row is released once its edges are in, and the weights are the costs, bit
+// for bit.
+DirectedGraph make_cost_graph(CostTable &table);
 
 // Sets *root to the last node whose name is exactly root_name; false when none has it.
 bool find_root(const CostTable &table, std::string_view root_name, std::uint32_t *root);
 
-// The sum of the table costs of the edges, in their order.
-double tree_cost(const CostTable &table, const std::vector<Edge> &edges);
+// The sum of the weights, that is the table costs, of the edges, in their order.
+double tree_cost(const std::vector<Edge> &edges);

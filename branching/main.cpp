@@ -59,7 +59,7 @@ int run(const BranchingRequest &request, std::FILE *in) {
   std::cout << "This is the minimum branching\n";
   for (const Edge &e : result)
     std::cout << "(" << table.names[e.source] << ", " << table.names[e.target] << ")\n";
-  std::cout << "Tree cost = " << tree_cost(table, result) << "\n";
+  std::cout << "Tree cost = " << tree_cost(result) << "\n";
   return 0;
 }
 

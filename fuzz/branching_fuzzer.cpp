@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!is_spanning_arborescence(result, static_cast<std::size_t>(table.node_count),
                                   rooted ? static_cast<int>(root) : -1))
       std::abort();
-    (void)tree_cost(table, result);
+    (void)tree_cost(result);
   }
   return 0;
 }
