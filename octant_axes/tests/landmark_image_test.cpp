@@ -207,6 +207,34 @@ TEST(LandmarkFile, OneBitPerDistinctSectorCentre) {
   EXPECT_EQ(data_of(scene).at(voxel(x, y, z)), 0);
 }
 
+TEST(LandmarkFile, SlicesCountFromTheFirstLocation) {
+  TempDir dir;
+  struct Case {
+    const char *name;
+    std::vector<float> locations;
+    int slice; // of the object's voxel, and of its mark
+  };
+  const std::vector<Case> cases = {
+      {"from 100 in steps of 2", {100, 102, 104, 106}, 3},
+      {"from 1", {1, 2, 3}, 1},
+      {"one slice", {7}, 0},
+  };
+  for (const Case &c : cases) {
+    SceneFixture s;
+    const int slices = static_cast<int>(c.locations.size());
+    make_scene_fixture(8, 2, slices, 8, &s);
+    s.lists.loc_of_subscenes = c.locations;
+    s.header.scn.loc_of_subscenes = s.lists.loc_of_subscenes.data();
+    set_voxel(&s, 3, 1, c.slice, 50);
+    ASSERT_EQ(write_scene_fixture(dir.file("scene"), s), K_MISSING_TYPE2) << c.name;
+    const ProgramRun run = octant_axes({dir.file("scene"), "2", dir.file("out")});
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    std::string expected(2 * slices, '\0');
+    expected[2 * c.slice + 1] = 0x10; // voxel 11 of the slice: bit 4 of its second byte
+    EXPECT_EQ(data_of(dir.file("out")), expected) << c.name;
+  }
+}
+
 TEST(LandmarkFile, EmptyObjectLeavesTheHeaderOnly) {
   TempDir dir;
   SceneFixture s;
