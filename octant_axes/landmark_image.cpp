@@ -56,7 +56,12 @@ int create_landmark_image(const char *path, const FileHeader &input, const Scene
   const FileHeader vh = landmark_header(input, &lists);
   // A header read with a foreign recognition code is all zero, and KWriteHeader would end the
   // process over it: it cannot be written, like any header that the writer refuses.
-  if (!vh.gen.recognition_code_valid) {
+  // Past dimension 4 the reader keeps one subscene value, while the writer counts the list over
+  // dimension - 3 levels from it: with a first value above 0 it would read beyond the list.
+  const SceneRecord &scn = vh.scn;
+  const bool uncountable_subscenes = scn.dimension > 4 && scn.num_of_subscenes_valid &&
+                                     scn.num_of_subscenes != nullptr && scn.num_of_subscenes[0] > 0;
+  if (!vh.gen.recognition_code_valid || uncountable_subscenes) {
     std::fprintf(stderr, "Fatal error in writing header\n");
     return -1;
   }

@@ -1,9 +1,11 @@
 #include "read_scene.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <vector>
 
+#include "memory_limit.h"
 #include "octant_codes.h"
 #include "unpack_bits.h"
 
@@ -50,6 +52,24 @@ bool read_slices(FILE *fp, Scene *scene, std::vector<unsigned char> *packed) {
     }
   }
   return true;
+}
+
+// Bytes that the slices of g take in the file at depth bits (1, 8 or 16): a 1-bit slice starts on
+// a new byte.
+std::uint64_t slice_data_bytes(const SceneGeometry &g, int bits) {
+  const std::uint64_t area = static_cast<std::uint64_t>(g.columns) * g.rows;
+  const std::uint64_t slice = bits == 1 ? (area + 7) / 8 : area * (bits == 8 ? 1 : 2);
+  return slice * static_cast<std::uint64_t>(g.slices);
+}
+
+// Whether at least bytes remain after the current position of fp, which is left where it was.
+bool holds_bytes(FILE *fp, std::uint64_t bytes) {
+  const long here = std::ftell(fp);
+  if (here < 0 || std::fseek(fp, 0, SEEK_END) != 0)
+    return false;
+  const long end = std::ftell(fp);
+  return std::fseek(fp, here, SEEK_SET) == 0 && end >= here &&
+         static_cast<std::uint64_t>(end - here) >= bytes;
 }
 
 // Everything after the file is open; the caller closes it.
@@ -99,13 +119,23 @@ int read_open_scene(FILE *fp, Scene *scene) {
     std::fprintf(stderr, "Out of memory.\n");
     return 1;
   }
-  if (allocate_level_image(scene->geometry, bits, &scene->image) != OCTANT_OK) {
+  const std::uint64_t voxels = static_cast<std::uint64_t>(scene_voxel_count(scene->geometry));
+  if (!fits_in_memory(voxels * (bits <= 8 ? 1 : 2))) {
     std::fprintf(stderr, "Out of memory.\n");
     return 1;
   }
   // A header whose groups cannot be scanned leaves the stream anywhere: reading on would
-  // describe whatever bytes happen to follow.
-  if (KSeekData(fp, 0) != K_OK || !read_slices(fp, scene, &packed)) {
+  // describe whatever bytes happen to follow. Slices that the file cannot hold fail here, before
+  // a level image of the size the header claims is made for them.
+  if (KSeekData(fp, 0) != K_OK || !holds_bytes(fp, slice_data_bytes(scene->geometry, bits))) {
+    std::fprintf(stderr, "Could not read data\n");
+    return -1;
+  }
+  if (allocate_level_image(scene->geometry, bits, &scene->image) != OCTANT_OK) {
+    std::fprintf(stderr, "Out of memory.\n");
+    return 1;
+  }
+  if (!read_slices(fp, scene, &packed)) {
     std::fprintf(stderr, "Could not read data\n");
     return -1;
   }
