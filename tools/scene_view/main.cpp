@@ -1,8 +1,8 @@
 #include "axes_report.h"
 #include "overlays.h"
 #include "scene_picture.h"
-#include "scene_volume.h"
 #include "view_request.h"
+#include "view_scene.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,18 +31,18 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string error;
-  SceneVolume scene;
-  if (!read_scene_volume(req.scene, &scene, &error))
+  ViewScene scene;
+  if (!read_view_scene(req.scene, &scene, &error))
     return fail(error);
-  if (req.slice >= scene.slices)
+  if (req.slice >= scene.grid.slices)
     return fail("slice " + std::to_string(req.slice) + " is outside the scene, which has " +
-                std::to_string(scene.slices) + " slices");
-  SceneVolume landmarks;
+                std::to_string(scene.grid.slices) + " slices");
+  ViewScene landmarks;
   if (req.landmarks != nullptr) {
-    if (!read_scene_volume(req.landmarks, &landmarks, &error))
+    if (!read_view_scene(req.landmarks, &landmarks, &error))
       return fail(error);
-    if (landmarks.columns != scene.columns || landmarks.rows != scene.rows ||
-        landmarks.slices != scene.slices)
+    if (landmarks.grid.width != scene.grid.width || landmarks.grid.height != scene.grid.height ||
+        landmarks.grid.slices != scene.grid.slices)
       return fail(std::string("the landmark image ") + req.landmarks +
                   " does not have the size of the scene");
   }

@@ -35,9 +35,9 @@ void apply3(const double m[9], double v[3]) {
 }
 
 // The voxel that octant_axes marks for a centre in scene coordinates.
-std::tuple<long, long, long> centre_voxel(const SceneVolume &v, const double c[3]) {
+std::tuple<long, long, long> centre_voxel(const ViewScene &v, const double c[3]) {
   const double first = v.locations.empty() ? 0 : v.locations.front();
-  const double spacing = v.slices > 1 ? v.locations[1] - v.locations[0] : 0;
+  const double spacing = v.grid.slices > 1 ? v.locations[1] - v.locations[0] : 0;
   const long k = spacing > 0 ? std::lround(std::floor((c[2] - first) / spacing + 0.5)) : 0;
   const long j = std::lround(std::floor(c[1] / v.pixel_height + 0.5));
   const long i = std::lround(std::floor(c[0] / v.pixel_width + 0.5));
@@ -46,7 +46,7 @@ std::tuple<long, long, long> centre_voxel(const SceneVolume &v, const double c[3
 
 } // namespace
 
-bool report_to_scene_coordinates(const SceneVolume &volume, std::vector<SectorAxes> *sectors,
+bool report_to_scene_coordinates(const ViewScene &volume, std::vector<SectorAxes> *sectors,
                                  std::string *error) {
   if (!volume.has_domain)
     return true;
@@ -75,7 +75,7 @@ Rgb level_colour(int level) {
   return colours[level < 0 ? 5 : level > 5 ? 5 : level];
 }
 
-void draw_landmarks(ScenePicture *picture, const SceneVolume &scene, const SceneVolume &landmarks,
+void draw_landmarks(ScenePicture *picture, const ViewScene &scene, const ViewScene &landmarks,
                     const std::vector<SectorAxes> *sectors) {
   std::map<std::tuple<long, long, long>, int> shallowest;
   if (sectors != nullptr)
@@ -85,9 +85,9 @@ void draw_landmarks(ScenePicture *picture, const SceneVolume &scene, const Scene
       if (found == shallowest.end() || found->second > s.level)
         shallowest[key] = s.level;
     }
-  for (int z = 0; z < landmarks.slices; ++z)
-    for (int y = 0; y < landmarks.rows; ++y)
-      for (int x = 0; x < landmarks.columns; ++x) {
+  for (int z = 0; z < landmarks.grid.slices; ++z)
+    for (int y = 0; y < landmarks.grid.height; ++y)
+      for (int x = 0; x < landmarks.grid.width; ++x) {
         if (voxel_at(landmarks, x, y, z) == 0)
           continue;
         int level = 0;
@@ -102,7 +102,7 @@ void draw_landmarks(ScenePicture *picture, const SceneVolume &scene, const Scene
       }
 }
 
-void draw_axes(ScenePicture *picture, const SceneVolume &scene,
+void draw_axes(ScenePicture *picture, const ViewScene &scene,
                const std::vector<SectorAxes> &sectors) {
   static const Rgb axis_colours[2][3] = {{{255, 60, 60}, {60, 255, 60}, {80, 140, 255}},
                                          {{255, 160, 160}, {160, 255, 160}, {170, 200, 255}}};

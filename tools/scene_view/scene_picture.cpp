@@ -12,26 +12,26 @@ constexpr Rgb kBackground{48, 48, 48};
 
 // The spacing of the slices for display: the mean of the whole stack, so one odd gap does not
 // stretch the picture; a single slice or a degenerate stack gets the pixel width.
-double slice_spacing(const SceneVolume &v) {
-  if (v.slices > 1) {
-    const double mean = (v.locations.back() - v.locations.front()) / (v.slices - 1);
+double slice_spacing(const ViewScene &v) {
+  if (v.grid.slices > 1) {
+    const double mean = (v.locations.back() - v.locations.front()) / (v.grid.slices - 1);
     if (std::isfinite(mean) && mean != 0)
       return mean;
   }
   return v.pixel_width > 0 ? v.pixel_width : 1;
 }
 
-int axis_length(const SceneVolume &v, int axis) {
-  return axis == 0 ? v.columns : axis == 1 ? v.rows : v.slices;
+int axis_length(const ViewScene &v, int axis) {
+  return axis == 0 ? v.grid.width : axis == 1 ? v.grid.height : v.grid.slices;
 }
 
-double axis_step(const SceneVolume &v, int axis) {
+double axis_step(const ViewScene &v, int axis) {
   const double step = axis == 0 ? v.pixel_width : axis == 1 ? v.pixel_height : slice_spacing(v);
   return std::fabs(step) > 0 && std::isfinite(step) ? std::fabs(step) : 1;
 }
 
 // Voxel-index coordinate of a physical point along one axis (voxel centres at whole numbers).
-double index_coordinate(const SceneVolume &v, const double p[3], int axis) {
+double index_coordinate(const ViewScene &v, const double p[3], int axis) {
   if (axis == 0)
     return p[0] / axis_step(v, 0);
   if (axis == 1)
@@ -40,7 +40,7 @@ double index_coordinate(const SceneVolume &v, const double p[3], int axis) {
 }
 
 // Pixel position of a voxel-index coordinate t along an axis shown with the given panel extent.
-double panel_pixel(const SceneVolume &v, int axis, int extent, double t) {
+double panel_pixel(const ViewScene &v, int axis, int extent, double t) {
   return (t + 0.5) * extent / axis_length(v, axis);
 }
 
@@ -52,15 +52,15 @@ uint8_t grey_level(uint16_t value, uint16_t lowest, uint16_t highest) {
 
 // Maximum over the axis not shown by the panel, or the panel's slice, as a grid of the two
 // shown axes (horizontal index fastest).
-std::vector<uint16_t> panel_values(const SceneVolume &v, const Panel &panel) {
+std::vector<uint16_t> panel_values(const ViewScene &v, const Panel &panel) {
   const int nh = axis_length(v, panel.horizontal_axis);
   const int nv = axis_length(v, panel.vertical_axis);
   std::vector<uint16_t> values(static_cast<size_t>(nh) * static_cast<size_t>(nv), 0);
-  for (int z = 0; z < v.slices; ++z) {
+  for (int z = 0; z < v.grid.slices; ++z) {
     if (panel.only_slice >= 0 && z != panel.only_slice)
       continue;
-    for (int y = 0; y < v.rows; ++y)
-      for (int x = 0; x < v.columns; ++x) {
+    for (int y = 0; y < v.grid.height; ++y)
+      for (int x = 0; x < v.grid.width; ++x) {
         const int coords[3] = {x, y, z};
         uint16_t &cell =
             values[static_cast<size_t>(coords[panel.vertical_axis]) * static_cast<size_t>(nh) +
@@ -71,7 +71,7 @@ std::vector<uint16_t> panel_values(const SceneVolume &v, const Panel &panel) {
   return values;
 }
 
-void fill_panel(RgbImage *image, const SceneVolume &v, const Panel &panel, uint16_t lowest,
+void fill_panel(RgbImage *image, const ViewScene &v, const Panel &panel, uint16_t lowest,
                 uint16_t highest) {
   const std::vector<uint16_t> values = panel_values(v, panel);
   const int nh = axis_length(v, panel.horizontal_axis);
@@ -88,12 +88,11 @@ void fill_panel(RgbImage *image, const SceneVolume &v, const Panel &panel, uint1
   }
 }
 
-bool panel_shows(const SceneVolume &v, const Panel &panel, const double p[3]) {
+bool panel_shows(const ViewScene &v, const Panel &panel, const double p[3]) {
   return panel.only_slice < 0 || std::fabs(index_coordinate(v, p, 2) - panel.only_slice) <= 0.5;
 }
 
-void panel_point(const SceneVolume &v, const Panel &panel, const double p[3], double *u,
-                 double *w) {
+void panel_point(const ViewScene &v, const Panel &panel, const double p[3], double *u, double *w) {
   *u = panel.left + panel_pixel(v, panel.horizontal_axis, panel.width,
                                 index_coordinate(v, p, panel.horizontal_axis));
   *w = panel.top + panel_pixel(v, panel.vertical_axis, panel.height,
@@ -102,7 +101,7 @@ void panel_point(const SceneVolume &v, const Panel &panel, const double p[3], do
 
 } // namespace
 
-void voxel_position(const SceneVolume &volume, double x, double y, double z, double out[3]) {
+void voxel_position(const ViewScene &volume, double x, double y, double z, double out[3]) {
   out[0] = x * volume.pixel_width;
   out[1] = y * volume.pixel_height;
   const double first = volume.locations.empty() ? 0 : volume.locations.front();
@@ -112,7 +111,7 @@ void voxel_position(const SceneVolume &volume, double x, double y, double z, dou
     out[2] = volume.locations[static_cast<size_t>(whole)];
 }
 
-ScenePicture draw_scene(const SceneVolume &volume, int slice) {
+ScenePicture draw_scene(const ViewScene &volume, int slice) {
   ScenePicture picture;
   std::vector<Panel> panels;
   if (slice >= 0) {
@@ -147,19 +146,16 @@ ScenePicture draw_scene(const SceneVolume &volume, int slice) {
     height = std::max(height, p.height);
   }
   picture.image = make_rgb_image(left - kGap, height, kBackground);
-  uint16_t lowest = 0, highest = 0;
-  if (!volume.voxels.empty()) {
-    const auto [lo, hi] = std::minmax_element(volume.voxels.begin(), volume.voxels.end());
-    lowest = *lo;
-    highest = *hi;
-  }
+  const VoxelStats stats = voxel_stats(volume.grid);
+  const auto lowest = static_cast<uint16_t>(stats.smallest);
+  const auto highest = static_cast<uint16_t>(stats.largest);
   for (const Panel &p : panels)
     fill_panel(&picture.image, volume, p, lowest, highest);
   picture.panels = panels;
   return picture;
 }
 
-void draw_dot(ScenePicture *picture, const SceneVolume &volume, const double p[3], int radius,
+void draw_dot(ScenePicture *picture, const ViewScene &volume, const double p[3], int radius,
               Rgb colour) {
   for (const Panel &panel : picture->panels) {
     if (!panel_shows(volume, panel, p))
@@ -176,7 +172,7 @@ void draw_dot(ScenePicture *picture, const SceneVolume &volume, const double p[3
   }
 }
 
-void draw_segment(ScenePicture *picture, const SceneVolume &volume, const double a[3],
+void draw_segment(ScenePicture *picture, const ViewScene &volume, const double a[3],
                   const double b[3], Rgb colour) {
   for (const Panel &panel : picture->panels) {
     double ua, wa, ub, wb;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "png_image.h"
-#include "scene_volume.h"
+#include "view_scene.h"
 
 #include <vector>
 
@@ -27,17 +27,17 @@ struct ScenePicture {
 // Lays out and fills the panels: three projections along z, y and x side by side, or, when
 // slice >= 0, that one slice. Each panel has the scene's physical aspect ratio; grey levels span
 // the scene's value range (a 1-bit object is white).
-ScenePicture draw_scene(const SceneVolume &volume, int slice);
+ScenePicture draw_scene(const ViewScene &volume, int slice);
 
 // The scene's physical coordinates of the centre of voxel (x, y, z), as octant_axes measures them.
-void voxel_position(const SceneVolume &volume, double x, double y, double z, double out[3]);
+void voxel_position(const ViewScene &volume, double x, double y, double z, double out[3]);
 
 // Draws a dot of the given radius at physical point p on every panel that shows it (a slice panel
 // shows points within half a slice spacing of its slice).
-void draw_dot(ScenePicture *picture, const SceneVolume &volume, const double p[3], int radius,
+void draw_dot(ScenePicture *picture, const ViewScene &volume, const double p[3], int radius,
               Rgb colour);
 
 // Draws the segment from a to b (physical points) projected on every projection panel, and on a
 // slice panel clipped to nothing but its projection as well, so the axes stay visible.
-void draw_segment(ScenePicture *picture, const SceneVolume &volume, const double a[3],
+void draw_segment(ScenePicture *picture, const ViewScene &volume, const double a[3],
                   const double b[3], Rgb colour);

@@ -232,8 +232,8 @@ TEST(SceneView, RefusesBadInputWithAMessage) {
   write_file(dir.file("junk.IM0"), "not a scene at all");
   const std::string out = dir.file("out.png");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{dir.file("none.IM0"), "-o", out}, "cannot open"},
-      {{dir.file("junk.IM0"), "-o", out}, "not a readable scene"},
+      {{dir.file("none.IM0"), "-o", out}, "cannot be opened"},
+      {{dir.file("junk.IM0"), "-o", out}, "is not a readable file"},
       {{dir.file("s.IM0"), "-l", dir.file("small.BIM"), "-o", out}, "size of the scene"},
       {{dir.file("s.IM0"), "-a", dir.file("plain.txt"), "-o", out}, "run octant_axes with -v"},
       {{dir.file("flat.IM0"), "-a", dir.file("r.txt"), "-o", out}, "cannot be inverted"},

@@ -1,0 +1,30 @@
+// A scene as scene_view draws it: its voxels and the geometry that places them.
+#pragma once
+
+#include "scene_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ViewScene {
+  SceneVolume grid; // the voxels, slices of all stacks one after the other
+  double pixel_width = 1;
+  double pixel_height = 1;
+  std::vector<double> locations; // one per slice
+  bool has_domain = false;       // when set, octant_axes reports in these coordinates
+  double domain[12] = {};        // origin, then the directions of the scene's x, y and z axes
+};
+
+// Reads a scene (data type 0, 1-, 8- or 16-bit) from path. Returns false with a message in *error
+// for a file that cannot be read or is not such a scene.
+bool read_view_scene(const std::string &path, ViewScene *scene, std::string *error);
+
+// The value of the voxel at column x, row y, slice z (0 or 1 in a 1-bit scene).
+inline uint16_t voxel_at(const ViewScene &s, int x, int y, int z) {
+  const size_t i =
+      (static_cast<size_t>(z) * static_cast<size_t>(s.grid.height) + static_cast<size_t>(y)) *
+          static_cast<size_t>(s.grid.width) +
+      static_cast<size_t>(x);
+  return s.grid.bits == 16 ? s.grid.words[i] : s.grid.bytes[i];
+}
