@@ -28,7 +28,7 @@ echo "before:"
 echo "after (scene_info of the result):"
 "$bin/scene_info" "$out/torus_grown.bim" | grep -E '^(KReadHeader|voxels|non-zero)'
 
-# A real brain when Debian's mricron-data is installed (apt-get install mricron-data).
+# A real brain from Debian's mricron-data, which the package step installs.
 brain=/usr/share/mricron/templates/ch2bet.nii.gz
 if [[ -r $brain ]]; then
   echo "== a real brain: $brain imported, described in two levels and drawn"

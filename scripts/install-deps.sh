@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and the demo need, when any is missing.
+set -euo pipefail
+
+# Build tools and test libraries; what the companion tools link; the independent checks' Python
+# libraries; the real brain volumes of the demo and the benchmarks.
+packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev libnifti2-dev zlib1g-dev
+  python3 python3-numpy python3-scipy python3-pydicom
+  mricron-data)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+((${#missing[@]})) || exit 0
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
