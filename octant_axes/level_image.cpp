@@ -14,12 +14,13 @@ int allocate_level_image(const SceneGeometry &g, int num_of_bits, LevelImage *im
   if (!fits_in_memory(size))
     return OCTANT_NO_MEMORY;
   try {
+    // New buffers, which are zero without a fill; the old ones are released.
     if (image->bytes_per_voxel == 1) {
-      image->bytes.assign(static_cast<std::size_t>(voxels), 0);
-      image->words.clear();
+      image->bytes = VoxelBuffer<std::uint8_t>(static_cast<std::size_t>(voxels));
+      image->words = VoxelBuffer<std::uint16_t>();
     } else {
-      image->words.assign(static_cast<std::size_t>(voxels), 0);
-      image->bytes.clear();
+      image->words = VoxelBuffer<std::uint16_t>(static_cast<std::size_t>(voxels));
+      image->bytes = VoxelBuffer<std::uint8_t>();
     }
   } catch (const std::bad_alloc &) {
     return OCTANT_NO_MEMORY;

@@ -122,8 +122,9 @@ template <typename T> struct Reference {
 };
 
 template <typename T>
-bool reference_sectors(const SceneGeometry &g, const std::vector<T> &scene, int nlevels,
+bool reference_sectors(const SceneGeometry &g, const VoxelBuffer<T> &voxels, int nlevels,
                        std::vector<Sector> *out) {
+  const std::vector<T> scene(voxels.begin(), voxels.end());
   int count = 0;
   sector_count(nlevels, &count);
   Reference<T> r{g, scene, nlevels, std::vector<std::vector<T>>(nlevels, scene),
