@@ -1,5 +1,6 @@
 #include "voxel_runs.h"
 
+#include "row_scan.h"
 #include "voxel_values.h"
 
 #include <algorithm>
@@ -58,11 +59,9 @@ void collect_runs(const LevelImage &scene, const SceneGeometry &g, std::vector<V
         const auto *row = values + row_start(g, z, y);
         int x = 0;
         while (x < g.columns) {
-          while (x < g.columns && row[x] == 0)
-            ++x;
+          x = first_nonzero(row, x, g.columns);
           const int x0 = x;
-          while (x < g.columns && row[x] != 0)
-            ++x;
+          x = first_zero(row, x, g.columns);
           if (x > x0)
             runs->push_back({z, y, x0, x});
         }
