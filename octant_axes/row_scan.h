@@ -25,7 +25,8 @@ template <typename T> std::uint64_t word_at(const T *values) {
 // from every value; without one no borrow crosses between values, and v - 1 then has its high
 // bit set only where v had it already, which ~w masks.
 template <typename T> bool has_zero_value(std::uint64_t w) {
-  return ((w - kLows<T>)&~w & kHighs<T>) != 0;
+  const std::uint64_t borrowed = w - kLows<T>;
+  return (borrowed & ~w & kHighs<T>) != 0;
 }
 
 } // namespace row_scan_detail

@@ -142,11 +142,11 @@ int computed_sectors(const TestScene &s, int nlevels, SectorTree *tree) {
   return walk_sectors(nlevels, [&](const SectorVisit &v) { return compute_sector(&work, v); });
 }
 
-TestScene random_scene(std::mt19937 *rng) {
+TestScene random_scene(std::mt19937 *rng, int min_columns = 1, int max_columns = 9) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(*rng); };
   const float pixel_sizes[] = {1.0f, 0.7f, 0.5f, 1.3f, 2.0f};
   const float first_locations[] = {0.0f, -3.5f, 10.0f};
-  const int columns = pick(1, 9), rows = pick(1, 9), slices = pick(1, 7);
+  const int columns = pick(min_columns, max_columns), rows = pick(1, 9), slices = pick(1, 7);
   std::vector<float> locations(slices);
   locations[0] = first_locations[pick(0, 2)];
   const float spacing = pixel_sizes[pick(0, 4)];
@@ -170,10 +170,11 @@ TestScene random_scene(std::mt19937 *rng) {
   return s;
 }
 
-TEST(ComputeSector, MatchesTheStraightforwardAlgorithmBitForBit) {
-  std::mt19937 rng(2026);
-  for (int n = 0; n < 60; ++n) {
-    const TestScene s = random_scene(&rng);
+// Compares every sector of random scenes with the straightforward algorithm, bit for bit.
+void expect_reference_sectors(int scenes, int min_columns, int max_columns, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int n = 0; n < scenes; ++n) {
+    const TestScene s = random_scene(&rng, min_columns, max_columns);
     const int nlevels = 1 + n % 4;
     std::vector<Sector> expected;
     SectorTree tree;
@@ -192,6 +193,15 @@ TEST(ComputeSector, MatchesTheStraightforwardAlgorithmBitForBit) {
       EXPECT_EQ(std::memcmp(&tree.sectors[i], &expected[i], sizeof(Sector)), 0)
           << "scene " << n << ", sector " << i;
   }
+}
+
+TEST(ComputeSector, MatchesTheStraightforwardAlgorithmBitForBit) {
+  expect_reference_sectors(60, 1, 9, 2026);
+}
+
+TEST(ComputeSector, MatchesTheStraightforwardAlgorithmOnWideRows) {
+  // Rows long enough for the word-wide scans and the paired sums of long runs.
+  expect_reference_sectors(20, 30, 130, 2027);
 }
 
 TEST(SplitIntoOctants, VoxelsOnDividingPlanesGoToBothSides) {
