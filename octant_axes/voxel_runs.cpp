@@ -4,6 +4,8 @@
 #include "voxel_values.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -49,6 +51,38 @@ void append_to_octants(std::array<std::vector<VoxelRun>, 8> *octants, unsigned m
       append_run(&(*octants)[k], z, y, x0, x1);
 }
 
+template <std::size_t N> bool all_finite(const double (&values)[N]) {
+  return std::all_of(values, values + N, [](double v) { return std::isfinite(v); });
+}
+
+// The first x after start, up to end, whose octants differ from members, the octants of start:
+// voxel by voxel.
+template <typename OctantsAt>
+int stretch_end_by_steps(const OctantsAt &octants_at, unsigned members, int start, int end) {
+  int x = start + 1;
+  while (x < end && octants_at(x) == members)
+    ++x;
+  return x;
+}
+
+// The same by halving the interval, for a row whose terms are all finite. A dot product is then
+// a fixed chain of correctly rounded products and sums of the column, which gives no NaN and is
+// monotonic along the row, and so is the side (negative, on the plane, positive) it puts a voxel
+// on. Sides once changed never return, and the three sides decide the octants one to one, so the
+// voxels that share the octants of start form one stretch from start on.
+template <typename OctantsAt>
+int stretch_end_by_halving(const OctantsAt &octants_at, unsigned members, int start, int end) {
+  int same = start, other = end; // octants_at(same) == members; other is end or differs
+  while (other - same > 1) {
+    const int mid = same + (other - same) / 2;
+    if (octants_at(mid) == members)
+      same = mid;
+    else
+      other = mid;
+  }
+  return other;
+}
+
 } // namespace
 
 void collect_runs(const LevelImage &scene, const SceneGeometry &g, std::vector<VoxelRun> *runs) {
@@ -78,6 +112,9 @@ void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry
   const double pixel_width = g.pixel_width, centre_x = centre[0];
   double a[9];
   std::copy(axes, axes + 9, a);
+  // Terms shared by every row; every column product is finite when the widest one is.
+  const double column_terms[6] = {pixel_width, centre_x, a[0], a[3], a[6], g.columns * pixel_width};
+  const bool finite_columns = all_finite(column_terms);
   for (const VoxelRun &run : parent) {
     const double d1 = run.y * g.pixel_height - centre[1];
     const double d2 = g.slice_locations[run.z] - centre[2];
@@ -86,17 +123,17 @@ void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry
       row_part[j] = d1 * a[3 * j + 1];
       slice_part[j] = d2 * a[3 * j + 2];
     }
+    const bool monotone = all_finite(row_part) && all_finite(slice_part) && finite_columns;
+    auto octants_at = [&](int x) {
+      return octants_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
+    };
     // Consecutive voxels of a run mostly share their octants: hand them over a stretch at a time.
-    int start = run.x0;
-    unsigned members = octants_of_voxel(start, pixel_width, centre_x, a, row_part, slice_part);
-    for (int x = run.x0 + 1; x < run.x1; ++x) {
-      const unsigned m = octants_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
-      if (m != members) {
-        append_to_octants(octants, members, run.z, run.y, start, x);
-        start = x;
-        members = m;
-      }
+    for (int start = run.x0; start < run.x1;) {
+      const unsigned members = octants_at(start);
+      const int end = monotone ? stretch_end_by_halving(octants_at, members, start, run.x1)
+                               : stretch_end_by_steps(octants_at, members, start, run.x1);
+      append_to_octants(octants, members, run.z, run.y, start, end);
+      start = end;
     }
-    append_to_octants(octants, members, run.z, run.y, start, run.x1);
   }
 }

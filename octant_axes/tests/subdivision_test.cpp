@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,6 +236,30 @@ TEST(SplitIntoOctants, VoxelsOnDividingPlanesGoToBothSides) {
                 << c.x << c.y << c.z << " in octant " << k;
         }
     EXPECT_EQ(found, c.octants) << "voxel " << c.x << ", " << c.y << ", " << c.z;
+  }
+}
+
+TEST(SplitIntoOctants, RowsWithInfiniteTermsAreSplitVoxelByVoxel) {
+  // An infinite pixel height makes the row terms of the dot products infinite, and axes of 1e300
+  // turn every column offset but that of column 3 into an infinite product: the infinities
+  // cancel (into NaN, on no side) for axis 0 left of column 3 and for axis 1 right of it. Only
+  // column 3 lies in an octant: the positive side of axes 0 and 2, the negative side of axis 1.
+  TestScene s = make_test_scene(8, 2, {0.0f}, 1e9f, std::numeric_limits<float>::infinity());
+  for (int x = 0; x < 8; ++x)
+    set_voxel(&s, x, 1, 0, 1);
+  std::vector<VoxelRun> runs;
+  collect_runs(s.image, s.geometry, &runs);
+  const double centre[3] = {3e9, 0, 0};
+  const double axes[9] = {1e300, 1, 0, 1e300, -1, 0, 0, 1, 0};
+  std::array<std::vector<VoxelRun>, 8> octants;
+  split_into_octants(runs, s.geometry, centre, axes, &octants);
+  using Runs = std::vector<std::array<int, 4>>;
+  for (int k = 0; k < 8; ++k) {
+    Runs found;
+    for (const VoxelRun &r : octants[k])
+      found.push_back({r.z, r.y, r.x0, r.x1});
+    const Runs expected = k == 2 ? Runs{{0, 1, 3, 4}} : Runs{};
+    EXPECT_EQ(found, expected) << "octant " << k;
   }
 }
 
