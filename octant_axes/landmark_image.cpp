@@ -6,6 +6,29 @@
 
 #include "memory_limit.h"
 
+namespace {
+
+// Whether KWriteHeader would end the process over vh, or read past one of its lists: it cannot be
+// written, like any header that the writer refuses. A header read from a file can be so in three
+// ways. After a foreign recognition code it is all zero. A lookup list is counted by its
+// descriptor's first value even when the descriptor item was absent or of the wrong size, so it can
+// be valid without its descriptor, which the writer takes for a caller's mistake.
+// Past dimension 4 the reader keeps one subscene value, while the writer counts the list over
+// dimension - 3 levels from it: with a first value above 0 it would read beyond the list.
+bool writer_refuses(const FileHeader &vh) {
+  const GeneralRecord &g = vh.gen;
+  const bool lookup_without_descriptor = (g.gray_lookup_data_valid && !g.gray_descriptor_valid) ||
+                                         (g.red_lookup_data_valid && !g.red_descriptor_valid) ||
+                                         (g.green_lookup_data_valid && !g.green_descriptor_valid) ||
+                                         (g.blue_lookup_data_valid && !g.blue_descriptor_valid);
+  const SceneRecord &scn = vh.scn;
+  const bool uncountable_subscenes = scn.dimension > 4 && scn.num_of_subscenes_valid &&
+                                     scn.num_of_subscenes != nullptr && scn.num_of_subscenes[0] > 0;
+  return !g.recognition_code_valid || lookup_without_descriptor || uncountable_subscenes;
+}
+
+} // namespace
+
 FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists) {
   FileHeader out = input;
   out.gen.private_text_1_valid = 0;
@@ -54,14 +77,7 @@ int create_landmark_image(const char *path, const FileHeader &input, const Scene
   }
   LandmarkLists lists;
   const FileHeader vh = landmark_header(input, &lists);
-  // A header read with a foreign recognition code is all zero, and KWriteHeader would end the
-  // process over it: it cannot be written, like any header that the writer refuses.
-  // Past dimension 4 the reader keeps one subscene value, while the writer counts the list over
-  // dimension - 3 levels from it: with a first value above 0 it would read beyond the list.
-  const SceneRecord &scn = vh.scn;
-  const bool uncountable_subscenes = scn.dimension > 4 && scn.num_of_subscenes_valid &&
-                                     scn.num_of_subscenes != nullptr && scn.num_of_subscenes[0] > 0;
-  if (!vh.gen.recognition_code_valid || uncountable_subscenes) {
+  if (writer_refuses(vh)) {
     std::fprintf(stderr, "Fatal error in writing header\n");
     return -1;
   }

@@ -30,6 +30,8 @@ TEST(OctantAxesFuzzRegression, LandmarkHeadersOfOddScenesEndWithAMessage) {
       {"foreign_recognition_code", "Fatal error in writing header\n", 255},
       // Dimension 35 with a one-value subscene list, which the writer would count over 32 levels.
       {"subscenes_of_dimension_35", "Fatal error in writing header\n", 255},
+      // A blue lookup list of no values, valid, without the blue descriptor that counts it.
+      {"lookup_without_descriptor", "Fatal error in writing header\n", 255},
   };
   for (const Case &c : cases) {
     TempDir dir;
