@@ -36,7 +36,8 @@ install: build
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
-# libFuzzer harnesses (clang-16, libclang-rt-16-dev): about 30 seconds each, all at once.
+# libFuzzer harnesses (clang-16, libclang-rt-16-dev; `scripts/install-deps.sh --fuzz`): about 30
+# seconds each, all at once.
 FUZZ_BUILD ?= build-fuzz
 $(FUZZ_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need, when any is missing.
+# Installs the Debian packages that building, testing and the demo need, when any is missing;
+# with --fuzz also those of the fuzz build.
 set -euo pipefail
 
 # Build tools and test libraries; what the companion tools link; the independent checks' Python
@@ -8,6 +9,10 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libnifti2-dev zlib1g-dev
   python3 python3-numpy python3-scipy python3-pydicom
   mricron-data)
+# The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
+if [[ ${1:-} == --fuzz ]]; then
+  packages+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do
