@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process wall time and peak memory of branching on complete graphs of 1000, 2000 and 3000
 # nodes with random costs, with and without a root, beside a bare strtod pass over the same text
-# and, when it was built, the LEMON reference. Each figure is the best of a few runs.
+# and, when it was built, the LEMON reference. Each figure is the best of a few runs (RUNS, 3).
 # Usage: run_bench.sh [build-dir] [sizes...]   (the build must have -DKORALIN_BENCH=ON)
 set -euo pipefail
 build=${1:-build}
@@ -19,13 +19,19 @@ have_lemon=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "wall-seconds peak-KB cpu-seconds" of the best of $runs runs of the command (cpu = user +
-# system, steadier than wall time on a busy machine); its stdout goes to $work/out.
+# Prints "wall-seconds peak-KB cpu-seconds", each the best of $runs runs of the command; its stdout
+# goes to $work/out. Wall time is taken from bash's microsecond clock around a bare run, since GNU
+# time's %e has 10 ms steps, a sixth of a 1000-node run; GNU time, in a separate run, gives the
+# peak memory and the cpu time (user + system, steadier than wall time on a busy machine).
 measure() {
   local best_s="" best_kb="" best_cpu=""
   for ((r = 0; r < runs; r++)); do
-    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/out"
-    read -r s kb user sys <"$work/time"
+    local start=$EPOCHREALTIME
+    "$@" >"$work/out"
+    local stop=$EPOCHREALTIME
+    s=$(awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.4f", b - a }')
+    /usr/bin/time -f "%M %U %S" -o "$work/time" "$@" >/dev/null
+    read -r kb user sys <"$work/time"
     cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
     if [[ -z $best_s ]] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
       best_s=$s
@@ -74,6 +80,6 @@ done
 if [[ -n ${wall[1000-none]:-} && -n ${wall[3000-none]:-} ]]; then
   for mode in none n0; do
     awk -v a="${wall[3000-$mode]}" -v b="${wall[1000-$mode]}" -v c="${cpu_time[3000-$mode]}" \
-      -v d="${cpu_time[1000-$mode]}" -v m="$mode" 'BEGIN { printf "root %s: 3000 / 1000 nodes: wall %.1f, cpu %.1f (N^2 would be 9)\n", m, a / b, c / d }'
+      -v d="${cpu_time[1000-$mode]}" -v m="$mode" 'BEGIN { printf "root %s: 3000 / 1000 nodes: wall %.2f, cpu %.1f (N^2 would be 9)\n", m, a / b, c / d }'
   done
 fi
