@@ -66,23 +66,23 @@ bool scan_plain_decimal(const char *p, const char *end, CostScan *scan) {
   const bool negative = q < end && *q == '-';
   if (negative)
     ++q;
+  // Integer and fraction digits in two tight loops; a mantissa of more than 15 digits may have
+  // wrapped, but it is then not used.
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction_digits = 0;
-  bool got_dot = false;
-  for (; q < end; ++q) {
-    if (is_digit(*q)) {
+  const char *integer_start = q;
+  for (; q < end && is_digit(*q); ++q)
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+  const auto integer_digits = q - integer_start;
+  std::ptrdiff_t fraction_digits = 0;
+  if (q < end && *q == '.') {
+    const char *fraction_start = ++q;
+    for (; q < end && is_digit(*q); ++q)
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
-      ++digits;
-      fraction_digits += got_dot ? 1 : 0;
-    } else if (*q == '.' && !got_dot) {
-      got_dot = true;
-    } else {
-      break;
-    }
-    if (digits > 15)
-      return false;
+    fraction_digits = q - fraction_start;
   }
+  const auto digits = integer_digits + fraction_digits;
+  if (digits > 15)
+    return false;
   if (digits == 0 || q == end || lower(*q) == 'e' || lower(*q) == 'x')
     return false; // also when the text may go on past end
   const double magnitude = static_cast<double>(mantissa) / powers_of_ten[fraction_digits];

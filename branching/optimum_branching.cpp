@@ -259,10 +259,18 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
       c.roots.push_back(c.root_vertex[v]);
       continue;
     }
-    const EdgeNode *lightest = &c.in_edges[v].front();
-    for (const EdgeNode &e : c.in_edges[v])
-      if (lightest->weight > e.weight)
-        lightest = &e;
+    // The least weight is kept in a local, not read back through the pointer, so that it can
+    // stay in a register across the scan.
+    const std::vector<EdgeNode> &list = c.in_edges[v];
+    std::size_t lightest_at = 0;
+    double least = list.front().weight;
+    for (std::size_t k = 1; k < list.size(); ++k) {
+      if (least > list[k].weight) {
+        least = list[k].weight;
+        lightest_at = k;
+      }
+    }
+    const EdgeNode *lightest = &list[lightest_at];
     const auto best = static_cast<std::uint32_t>(forest.chosen.size());
     const OutEdge &out = graph.vertices[lightest->source][lightest->out_index];
     forest.chosen.push_back(ForestNode{
