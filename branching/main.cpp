@@ -1,6 +1,7 @@
 // branching: reads a named cost table and prints a minimum-cost spanning arborescence over it,
 // optionally grown from a named root.
 #include "cost_table.h"
+#include "heap_pages.h"
 #include "optimum_branching.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <new>
 #include <span>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -72,6 +74,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "Cannot open %s.\n", request.path);
     return 1;
   }
+  // The table's text takes about a quarter of the memory that its rows, graph and entering
+  // lists take.
+  struct stat info {};
+  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode))
+    reserve_heap_in_huge_pages(4 * static_cast<std::size_t>(info.st_size));
   try {
     return run(request, in);
   } catch (const std::bad_alloc &) {

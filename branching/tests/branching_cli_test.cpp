@@ -231,6 +231,33 @@ TEST(BranchingCli, ReadsTheFileOrStandardInput) {
   EXPECT_EQ(run.out, report({"a, b", "a, c"}, "2"));
 }
 
+// A file of some megabytes has the heap set up ahead for its size; standard input has not. Both
+// must give the same report, with and without a root.
+TEST(BranchingCli, LargeFileAndStandardInputGiveTheSameReport) {
+  constexpr int n = 800;
+  std::string input = std::to_string(n) + " nodes\n";
+  for (int k = 0; k < n; ++k)
+    input += "n" + std::to_string(k) + (k + 1 < n ? " " : "\n");
+  unsigned state = 12345;
+  for (int k = 0; k < n * n; ++k) {
+    state = state * 1103515245u + 12345u;
+    input += std::to_string((state >> 16) % 40) + ".25" + ((k + 1) % n == 0 ? "\n" : " ");
+  }
+  TempDir dir;
+  const std::string path = dir.file("costs.txt");
+  write_file(path, input);
+  for (const std::vector<std::string> &root : {std::vector<std::string>{}, {"-root=n17"}}) {
+    std::vector<std::string> file_args{path};
+    file_args.insert(file_args.end(), root.begin(), root.end());
+    const ProgramRun from_file = run_branching(file_args, "");
+    const ProgramRun from_stdin = run_branching(root, input);
+    EXPECT_EQ(from_file.status, 0);
+    EXPECT_EQ(from_file.err, "");
+    EXPECT_EQ(from_file.out.rfind("This is the minimum branching\n", 0), 0u);
+    EXPECT_EQ(from_file.out, from_stdin.out);
+  }
+}
+
 TEST(BranchingCli, RootOptionCountsOnlyAsTheLastArgument) {
   TempDir dir;
   const std::string path = dir.file("costs.txt");
