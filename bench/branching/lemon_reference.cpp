@@ -4,7 +4,9 @@
 #include <lemon/min_cost_arborescence.h>
 #include <lemon/smart_graph.h>
 
+#include "table_text.h"
 #include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +18,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s table [root-index]\n", argv[0]);
     return 1;
   }
-  std::FILE *in = std::fopen(argv[1], "rb");
-  if (in == nullptr)
-    return 1;
   std::string text;
-  std::vector<char> block(1 << 20);
-  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
-    text.append(block.data(), got);
+  if (!read_table_text(argv[1], &text))
+    return 1;
   const char *p = text.c_str();
   char *end = nullptr;
   const long n = std::strtol(p, &end, 10);

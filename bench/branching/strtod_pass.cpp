@@ -1,5 +1,7 @@
 // The floor for reading a cost table: one bare strtod pass over the numbers of the whole text,
 // after skipping the header and names lines.
+#include "table_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +13,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s table\n", argv[0]);
     return 1;
   }
-  std::FILE *in = std::fopen(argv[1], "rb");
-  if (in == nullptr)
-    return 1;
   std::string text;
-  std::vector<char> block(1 << 20);
-  for (std::size_t got; (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
-    text.append(block.data(), got);
+  if (!read_table_text(argv[1], &text))
+    return 1;
   const char *p = std::strchr(text.c_str(), '\n') + 1;
   p = std::strchr(p, '\n') + 1;
   double sum = 0.0;
