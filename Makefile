@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test sanitize-test install clean fuzz-smoke
+.PHONY: all deps build demo test sanitize-test install package clean fuzz-smoke
 
 all: build
 
@@ -32,6 +32,10 @@ sanitize-test: deps $(SANITIZE_BUILD)/CMakeCache.txt
 
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
+
+# The Debian package of the whole kit, in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

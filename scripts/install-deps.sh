@@ -3,10 +3,12 @@
 # with --fuzz also those of the fuzz build.
 set -euo pipefail
 
-# Build tools and test libraries; what the companion tools link; the independent checks' Python
+# Build tools and test libraries; what the companion tools link; what makes and checks the manual
+# pages and the Debian package; the independent checks' Python
 # libraries; the real brain volumes of the demo and the benchmarks.
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libnifti2-dev zlib1g-dev
+  pandoc mandoc lintian dpkg-dev pkgconf
   python3 python3-numpy python3-scipy python3-pydicom
   mricron-data)
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
