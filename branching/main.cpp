@@ -2,6 +2,7 @@
 // optionally grown from a named root.
 #include "cost_table.h"
 #include "heap_pages.h"
+#include "koralin_version.h"
 #include "optimum_branching.h"
 
 #include <cstdio>
@@ -67,7 +68,15 @@ int run(const BranchingRequest &request, std::FILE *in) {
 
 } // namespace
 
+constexpr const char *help =
+    "Usage: branching [costs-file] [-root=NAME]\n"
+    "Reads a cost table (a header \"N nodes\", a line of N names, then N rows of N costs) from\n"
+    "the file or standard input and prints a minimum-cost spanning arborescence over the nodes and\n"
+    "its total cost; with -root=NAME it grows from the last node of that name.\n";
+
 int main(int argc, char **argv) {
+  if (is_sole_info_request(argc, argv))
+    return print_program_info("branching", help, argv[1]);
   const BranchingRequest request = parse_branching_request(argc, argv);
   std::FILE *in = request.path != nullptr ? std::fopen(request.path, "rb") : stdin;
   if (in == nullptr) {

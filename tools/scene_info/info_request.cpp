@@ -2,22 +2,35 @@
 
 #include "imagelib.h"
 
-#include <cstring>
+#include <getopt.h>
 
 const char *const kInfoUsage =
     "Usage: scene_info [-a] <file>\n"
     " prints the header of an image file field by field; -a shows every value of long lists\n";
 
 bool parse_info_request(int argc, char **argv, InfoRequest *req) {
-  if (argc == 2 && argv[1][0] != '-') {
-    *req = InfoRequest{argv[1], false};
-    return true;
+  static const option options[] = {{"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
+                                   {nullptr, 0, nullptr, 0}};
+  *req = InfoRequest{nullptr, false, nullptr};
+  opterr = 0;
+  optind = 1;
+  for (int c; (c = getopt_long(argc, argv, "a", options, nullptr)) != -1;) {
+    if (c == 'a')
+      req->all_values = true;
+    else if (c == 'h')
+      req->info_option = "--help";
+    else if (c == 'V')
+      req->info_option = "--version";
+    else
+      return false;
   }
-  if (argc == 3 && std::strcmp(argv[1], "-a") == 0) {
-    *req = InfoRequest{argv[2], true};
+  if (req->info_option != nullptr)
     return true;
-  }
-  return false;
+  if (optind != argc - 1)
+    return false;
+  req->path = argv[optind];
+  return true;
 }
 
 const char *header_result_meaning(int result) {

@@ -2,11 +2,13 @@
 #pragma once
 
 struct InfoRequest {
-  const char *path; // the file to describe
-  bool all_values;  // -a: lists in full instead of elided
+  const char *path;        // the file to describe
+  bool all_values;         // -a: lists in full instead of elided
+  const char *info_option; // "--help" or "--version" when one was given anywhere, else nullptr
 };
 
-// Fills *req from "[-a] <file>"; returns false, printing nothing, for anything else.
+// Fills *req from "[-a] <file>", options anywhere; returns false, printing nothing, for anything
+// else. A --help or --version makes the rest of the command line irrelevant.
 bool parse_info_request(int argc, char **argv, InfoRequest *req);
 
 // The usage text, printed on standard error after a bad command line.

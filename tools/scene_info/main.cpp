@@ -1,6 +1,7 @@
 // scene_info: the header of an image file field by field, and for scenes the voxel statistics.
 #include "field_printer.h"
 #include "info_request.h"
+#include "koralin_version.h"
 #include "scene_file.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@ int main(int argc, char **argv) {
     std::fputs(kInfoUsage, stderr);
     return 1;
   }
+  if (req.info_option != nullptr)
+    return print_program_info("scene_info", kInfoUsage, req.info_option);
   FILE *fp = std::fopen(req.path, "rb");
   struct stat st;
   if (fp == nullptr || fstat(fileno(fp), &st) != 0) {

@@ -1,5 +1,6 @@
 // chunk_copy: copies a byte range of a file or of standard input to standard output.
 #include "chunk_copy.h"
+#include "koralin_version.h"
 
 namespace {
 
@@ -11,7 +12,15 @@ int print_usage(const char *name) {
 
 } // namespace
 
+constexpr const char *help =
+    "Usage: chunk_copy chunk_offset chunk_size [file [-e]]\n"
+    "Copies chunk_size bytes that start chunk_offset bytes into file (standard input when no file\n"
+    "is named) to standard output and reports the count on standard error; with -e the offset\n"
+    "counts back from the end of the file.\n";
+
 int main(int argc, char **argv) {
+  if (is_sole_info_request(argc, argv))
+    return print_program_info("chunk_copy", help, argv[1]);
   ChunkRequest req;
   if (!parse_chunk_request(argc, argv, &req))
     return print_usage(argv[0]);

@@ -1,5 +1,6 @@
 // iterop: applies an operation of the program morph to an image file a given number of times.
 #include "iterop.h"
+#include "koralin_version.h"
 
 #include <cstdio>
 
@@ -14,7 +15,14 @@ int print_usage() {
 
 } // namespace
 
+constexpr const char *help =
+    "Usage: iterop <input> <output> <operation> <iterations>\n operation: [+|-][5|7|9|19|27]\n"
+    "Runs the program morph (found on PATH) iterations times: the first run reads input, every\n"
+    "run writes output, so output holds the operation applied that many times.\n";
+
 int main(int argc, char **argv) {
+  if (is_sole_info_request(argc, argv))
+    return print_program_info("iterop", help, argv[1]);
   IteropRequest req;
   if (!parse_iterop_request(argc, argv, &req))
     return print_usage();
