@@ -37,11 +37,30 @@ void use_copy_buffers(FILE *in, FILE *out);
 
 // Moves in, a stream not yet read, to the start of the chunk: from its current position by the
 // whole part of req.offset, or with req.from_end back from the end of the file. An input that
-// cannot seek (a pipe) is read forward instead. Returns false when no position is reached: a seek
-// fails, the offset lies beyond any file position, or a read fails while reading forward.
+// cannot seek (a pipe) is read forward instead, never past the chunk's start. The stream's
+// descriptor is moved, not the stream, so its buffer stays empty and the copy may go on at either
+// level. Returns false when no position is reached: a seek fails, the offset lies beyond any file
+// position, or a read fails while reading forward.
 bool seek_to_chunk(FILE *in, const ChunkRequest &req);
 
-// Copies the whole part of size bytes from in to out, or fewer when in ends first, reading at
-// most kMaxRead bytes at a time; out must be unbuffered (use_copy_buffers) so that the count is
-// what the system took. On failure errno describes the failed read or write.
+// What copy_in_kernel did: bytes that out took and how it ended.
+struct KernelCopy {
+  unsigned long long written;
+  enum {
+    unsupported, // nothing was moved: these descriptors need the read/write path
+    finished,    // all bytes were moved, or the input ended after some were
+    failed,      // a call failed after some bytes were moved; errno tells why
+  } outcome;
+};
+
+// Moves up to count bytes from in to out at their current positions with the kernel's copy calls
+// (copy_file_range between regular files, sendfile from a file, splice to or from a pipe), so no
+// byte passes through this process. Gives up, having moved nothing, where none of them applies or
+// the first call is refused. A pipe on out is widened where the system allows.
+KernelCopy copy_in_kernel(int in, int out, unsigned long long count);
+
+// Copies the whole part of size bytes from in to out, or fewer when in ends first: in the kernel
+// where the descriptors allow (copy_in_kernel), otherwise reading at most kMaxRead bytes at a
+// time. out must be unbuffered (use_copy_buffers) so that the count is what the system took. On
+// failure errno describes the failed read or write.
 ChunkCopy copy_chunk(FILE *in, FILE *out, double size);

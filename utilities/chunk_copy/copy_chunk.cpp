@@ -39,6 +39,12 @@ ChunkCopy copy_chunk(FILE *in, FILE *out, double size) {
   static unsigned char block[kStreamBuffer];
   ChunkCopy copy = {0, false};
   unsigned long long remaining = whole_bytes(size);
+  const KernelCopy moved = copy_in_kernel(fileno(in), fileno(out), remaining);
+  copy.written = moved.written;
+  if (moved.outcome != KernelCopy::unsupported) {
+    copy.failed = moved.outcome == KernelCopy::failed;
+    return copy;
+  }
   std::size_t filled = 0;
   while (remaining > 0 && !std::feof(in)) {
     const std::size_t want = remaining > kMaxRead ? kMaxRead : static_cast<std::size_t>(remaining);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,14 +16,21 @@ bool whole_distance(double offset, off_t *distance) {
   return true;
 }
 
-// Reads and drops count bytes; an input that ends first is no failure, a read error is.
-bool skip_by_reading(FILE *in, off_t count) {
-  unsigned char discard[kMaxRead];
-  while (count > 0 && !std::feof(in)) {
-    const std::size_t want = count > off_t{kMaxRead} ? kMaxRead : static_cast<std::size_t>(count);
-    count -= static_cast<off_t>(std::fread(discard, 1, want, in));
-    if (std::ferror(in))
+// Reads and drops count bytes, asking for no more than that; an input that ends first is no
+// failure, a read error is.
+bool skip_by_reading(int fd, off_t count) {
+  static unsigned char discard[kStreamBuffer];
+  while (count > 0) {
+    const std::size_t want =
+        count > off_t{sizeof discard} ? sizeof discard : static_cast<std::size_t>(count);
+    const ssize_t got = read(fd, discard, want);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
       return false;
+    if (got == 0)
+      return true;
+    count -= got;
   }
   return true;
 }
@@ -33,10 +41,11 @@ bool seek_to_chunk(FILE *in, const ChunkRequest &req) {
   off_t distance = 0;
   if (!whole_distance(req.offset, &distance))
     return false;
+  const int fd = fileno(in);
   if (req.from_end)
-    return fseeko(in, -distance, SEEK_END) == 0;
+    return lseek(fd, -distance, SEEK_END) >= 0;
   // The seek is made even for 0 bytes: it is what tells a pipe from a file.
-  if (fseeko(in, distance, SEEK_CUR) == 0)
+  if (lseek(fd, distance, SEEK_CUR) >= 0)
     return true;
-  return errno == ESPIPE && distance >= 0 && skip_by_reading(in, distance);
+  return errno == ESPIPE && distance >= 0 && skip_by_reading(fd, distance);
 }

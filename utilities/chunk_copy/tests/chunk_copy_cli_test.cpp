@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +34,14 @@ std::string expected_chunk(const std::string &source, long long offset, long lon
 
 std::string copied(std::size_t bytes) {
   return std::to_string(bytes) + " bytes copied\n";
+}
+
+// Runs chunk_copy with args under sh, whose script text stands before them (as "$0" "$@").
+ProgramRun run_in_shell(const std::string &script, const std::vector<std::string> &args,
+                        const RunOptions &options = {}) {
+  std::vector<std::string> argv{"-c", script, kBin};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program("/bin/sh", argv, options);
 }
 
 struct SourceFile {
@@ -195,6 +204,79 @@ TEST(ChunkCopy, AWriteErrorIsReportedWithTheBytesReallyWritten) {
     EXPECT_EQ(run.status, 1) << size;
     EXPECT_EQ(run.err, "cc-name: " + std::string(std::strerror(ENOSPC)) + "\n" + copied(0)) << size;
   }
+}
+
+// Files, pipes and files opened for appending take different copy paths; all give the same bytes.
+TEST(ChunkCopy, EveryKindOfInputAndOutputGetsTheSameChunk) {
+  TempDir dir;
+  const std::string source = dir.file("source.bin"), target = dir.file("target.bin");
+  const std::string bytes = random_bytes(3 << 20);
+  write_file(source, bytes);
+  enum class Input { file, stdin_file, stdin_pipe };
+  enum class Output { pipe, file, appended };
+  const std::string before = "kept in front";
+  for (const Input input : {Input::file, Input::stdin_file, Input::stdin_pipe})
+    for (const Output output : {Output::pipe, Output::file, Output::appended})
+      for (const auto &[offset, size] : std::vector<std::pair<long long, long long>>{
+               {1000, 2500000}, {(3 << 20) - 10, 100}, {0, 3 << 20}}) {
+        std::vector<std::string> args{std::to_string(offset), std::to_string(size)};
+        RunOptions options;
+        if (input == Input::file)
+          args.push_back(source);
+        else if (input == Input::stdin_file)
+          options.stdin_path = source;
+        else
+          options.stdin_text = bytes;
+        write_file(target, before);
+        const std::string redirect = output == Output::file       ? " >\"$T\""
+                                     : output == Output::appended ? " >>\"$T\""
+                                                                  : "";
+        options.env = {"T=" + target};
+        const ProgramRun run = run_in_shell("exec \"$0\" \"$@\"" + redirect, args, options);
+        const std::string want = expected_chunk(bytes, offset, size);
+        const std::string where = std::to_string(int(input)) + "/" + std::to_string(int(output)) +
+                                  " at " + std::to_string(offset);
+        EXPECT_EQ(run.status, 0) << where;
+        EXPECT_EQ(run.err, copied(want.size())) << where;
+        if (output == Output::pipe)
+          EXPECT_TRUE(run.out == want) << where;
+        else
+          EXPECT_TRUE(read_file(target) == (output == Output::appended ? before : "") + want)
+              << where;
+      }
+}
+
+TEST(ChunkCopy, AClosedOutputIsAWriteError) {
+  SourceFile src;
+  RunOptions from_stdin;
+  from_stdin.stdin_path = src.path;
+  // With a file argument the input takes the free descriptor 1, so output goes to a read-only
+  // file.
+  for (const auto &[args, options] : std::vector<std::pair<std::vector<std::string>, RunOptions>>{
+           {{"0", "100", src.path}, {}}, {{"0", "100"}, from_stdin}}) {
+    const ProgramRun run = run_in_shell("exec \"$0\" \"$@\" >&-", args, options);
+    EXPECT_EQ(run.status, 1) << args.size();
+    EXPECT_EQ(run.err, kBin + ": " + std::strerror(EBADF) + "\n" + copied(0)) << args.size();
+  }
+}
+
+// The harness ignores SIGPIPE, and so does the copy under it: the closed pipe is a write error.
+TEST(ChunkCopy, AReaderThatLeavesEarlyIsAWriteError) {
+  TempDir dir;
+  const std::string path = dir.file("big.bin");
+  constexpr long long kSize = 16 << 20;
+  write_file(path, random_bytes(kSize));
+  const ProgramRun run =
+      run_in_shell("{ \"$0\" \"$@\"; echo status $? >&2; } | head -c 1000 >/dev/null",
+                   {"0", std::to_string(kSize), path});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      run.err, m,
+      std::regex(kBin + ": " + std::strerror(EPIPE) + "\n([0-9]+) bytes copied\nstatus 1\n")))
+      << run.err;
+  const long long count = std::stoll(m[1]);
+  EXPECT_GE(count, 1000);
+  EXPECT_LT(count, kSize);
 }
 
 TEST(ChunkCopy, ReachesOffsetsPastFourGibibytesOfASparseFile) {
