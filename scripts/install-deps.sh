@@ -10,6 +10,7 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libnifti2-dev zlib1g-dev
   pandoc mandoc lintian dpkg-dev pkgconf
   python3 python3-numpy python3-scipy python3-pydicom
+  python3-nibabel
   mricron-data)
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
 if [[ ${1:-} == --fuzz ]]; then

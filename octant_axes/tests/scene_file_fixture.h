@@ -1,4 +1,4 @@
-// Scene files written by the octant_axes tests through the image library.
+// Scene files written by the octant_axes tests through the tools' scene layer.
 #pragma once
 
 #include <cstdint>
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "imagelib.h"
-#include "scene_header.h"
+#include "new_scene_header.h"
 
 // A scene to write: a valid header (which a test may change) with the lists it points to, and one
 // value per voxel. Not copied: the header points into lists.
 struct SceneFixture {
   SceneLayout layout;
-  SceneLists lists;
+  SceneHeaderStore lists;
   FileHeader header;
   std::vector<uint16_t> voxels; // slice after slice, row after row
 };
@@ -22,8 +22,11 @@ void make_scene_fixture(int columns, int rows, int slices, int bits, SceneFixtur
 
 void set_voxel(SceneFixture *s, int x, int y, int z, uint16_t value);
 
-// Writes the scene to path with the dictionaries of dictionary_dir (the source tree's by
-// default); returns the library's result. Sets KORALIN_ENV to dictionary_dir.
+// Writes the header as it is, then as many whole slices of the header's slice size as voxels
+// holds (none when that size is not positive), in the layout's depth, to path with the
+// dictionaries of dictionary_dir (the source tree's by default). Returns the library's result:
+// the header's (0, 104, 106, 107) when all was written, else the failing one. Sets KORALIN_ENV to
+// dictionary_dir.
 int write_scene_fixture(const std::string &path, const SceneFixture &s,
                         const std::string &dictionary_dir = KORALIN_DICTIONARY_DIR);
 

@@ -1,6 +1,7 @@
 #include "scene_file.h"
 
 #include "bit_packing.h"
+#include "output_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 const char *scene_error_text(SceneError error) {
   switch (error) {
@@ -20,7 +20,7 @@ const char *scene_error_text(SceneError error) {
   case SceneError::not_a_scene:
     return "is not a readable file of the image format";
   case SceneError::missing_dictionary:
-    return "cannot be read: the data dictionaries are not found (set KORALIN_ENV)";
+    return "needs the data dictionaries, which are not found (set KORALIN_ENV)";
   case SceneError::not_image0:
     return "is not a scene of data type 0";
   case SceneError::unsupported_bits:
@@ -35,6 +35,8 @@ const char *scene_error_text(SceneError error) {
     return "cannot be created";
   case SceneError::cannot_write:
     return "cannot be written";
+  case SceneError::not_regular:
+    return output_error_text(OutputError::not_regular);
   }
   return "unknown error";
 }
@@ -110,7 +112,8 @@ SceneError read_slices(FILE *fp, SceneVolume *v) {
   return SceneError::none;
 }
 
-SceneError write_slices(FILE *fp, const SceneVolume &v) {
+// The library's result of the first write that fails, else 0.
+int write_slices(FILE *fp, const SceneVolume &v) {
   const size_t area = slice_area(v);
   int put = 0;
   std::vector<uint8_t> packed(v.bits == 1 ? packed_size(area) : 0);
@@ -126,9 +129,9 @@ SceneError write_slices(FILE *fp, const SceneVolume &v) {
       rc = KWriteData(v.words.data() + first, 2, int(area), fp, &put);
     }
     if (rc != K_OK)
-      return SceneError::cannot_write;
+      return rc;
   }
-  return SceneError::none;
+  return K_OK;
 }
 
 bool volume_is_consistent(const SceneVolume &v) {
@@ -138,29 +141,6 @@ bool volume_is_consistent(const SceneVolume &v) {
   if (v.bits == 1 || v.bits == 8)
     return v.bytes.size() == count;
   return v.bits == 16 && v.words.size() == count;
-}
-
-// Writes everything and finishes the file; fp is closed on every path.
-SceneError write_stream(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
-  char group[8] = "", element[8] = "";
-  const int rc = KWriteHeader(fp, &header, group, element);
-  SceneError error = SceneError::none;
-  if (rc != K_OK && rc != K_MISSING_TYPE1D && rc != K_MISSING_TYPE2)
-    error = SceneError::cannot_write;
-  else if (KSeekData(fp, 0) != K_OK)
-    error = SceneError::cannot_write;
-  else
-    error = write_slices(fp, volume);
-  if (error == SceneError::none && fflush(fp) == 0 && KCloseData(fp) == K_OK)
-    return SceneError::none;
-  std::fclose(fp);
-  return SceneError::cannot_write;
-}
-
-mode_t creation_mode() {
-  const mode_t mask = umask(0); // umask can only be read by setting it
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 } // namespace
@@ -202,32 +182,68 @@ SceneError read_scene(const char *path, FileHeader *header, int *header_result,
   return error;
 }
 
+int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
+  char group[8] = "", element[8] = "";
+  const int rc = KWriteHeader(fp, &header, group, element);
+  if (rc != K_OK && rc < K_MISSING_TYPE1)
+    return rc;
+  const int seek = KSeekData(fp, 0);
+  if (seek != K_OK)
+    return seek;
+  const int slices = write_slices(fp, volume);
+  return slices != K_OK ? slices : rc;
+}
+
+bool finish_scene_stream(FILE *fp) {
+  // A failed data write shows here first, while the stream is surely still open.
+  if (std::fflush(fp) != 0 || std::ferror(fp)) {
+    std::fclose(fp);
+    return false;
+  }
+  const int rc = KCloseData(fp);
+  if (rc == K_OK)
+    return true;
+  // KCloseData leaves the stream open on failure, except that a 3 may also come from its own
+  // fclose; that stream is left alone rather than risk freeing it twice.
+  if (rc != K_SHORT_WRITE)
+    std::fclose(fp);
+  return false;
+}
+
 SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume) {
   if (!volume_is_consistent(volume))
     return SceneError::cannot_write;
-  std::string temporary = std::string(path) + ".partXXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0)
+  OutputFile out;
+  switch (open_output(path, &out)) {
+  case OutputError::none:
+    break;
+  case OutputError::not_regular:
+    return SceneError::not_regular;
+  case OutputError::cannot_create:
     return SceneError::cannot_create;
-  fchmod(fd, creation_mode()); // mkstemp makes the file private; give it an ordinary file's mode
-  FILE *fp = fdopen(fd, "wb+");
-  if (fp == nullptr) {
-    close(fd);
-    unlink(temporary.c_str());
-    return SceneError::cannot_create;
+  case OutputError::cannot_write:
+    return SceneError::cannot_write;
   }
-  SceneError error;
+  int rc;
   try {
-    error = write_stream(fp, header, volume);
+    rc = write_scene_content(out.stream, header, volume);
   } catch (const std::bad_alloc &) {
-    std::fclose(fp);
-    error = SceneError::no_memory;
+    return SceneError::no_memory; // out removes its temporary file
   }
-  if (error == SceneError::none && std::rename(temporary.c_str(), path) != 0)
-    error = SceneError::cannot_write;
-  if (error != SceneError::none)
-    unlink(temporary.c_str());
-  return error;
+  if (rc == K_NO_ENVIRONMENT || rc == K_NO_DICTIONARY)
+    return SceneError::missing_dictionary;
+  if (!header_result_usable(rc))
+    return SceneError::cannot_write;
+  switch (commit_output(&out, finish_scene_stream)) {
+  case OutputError::none:
+    return SceneError::none;
+  case OutputError::not_regular:
+    return SceneError::not_regular;
+  case OutputError::cannot_create:
+  case OutputError::cannot_write:
+    break;
+  }
+  return SceneError::cannot_write;
 }
 
 namespace {

@@ -1,4 +1,9 @@
 // Scenes of data type 0 as whole voxel grids: reading one from a file and writing one safely.
+//
+// The scene layer of the tools lives in this folder: scene_file.h (this file) reads and writes
+// whole scenes, new_scene_header.h makes the header of a new scene from its layout,
+// bit_packing.h packs and unpacks 1-bit slices, and output_file.h writes any file whole or not at
+// all beside its destination.
 #pragma once
 
 #include "imagelib.h"
@@ -28,6 +33,7 @@ enum class SceneError {
   no_memory,          // the voxels do not fit in memory
   cannot_create,      // no file can be made beside the destination
   cannot_write,       // writing, finishing or renaming the file failed
+  not_regular,        // the destination exists and is not a regular file (see output_file.h)
 };
 
 // A short fixed text for each error, to follow the file name in a message.
@@ -60,7 +66,16 @@ struct VoxelStats {
 VoxelStats voxel_stats(const SceneVolume &volume);
 
 // Writes header and the voxels of volume to a new file beside path and renames it to path only
-// when all of it was written and finished with KCloseData, so a failure leaves no partial file and
-// never damages a file already at path. header must describe volume's geometry; KWriteHeader
-// results of 106 and 107 are accepted.
+// when all of it was written and finished with KCloseData, with the destination rules of
+// output_file.h: a failure leaves no partial file and never damages a file already at path.
+// header must describe volume's geometry; KWriteHeader results of 106 and 107 are accepted.
 SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume);
+
+// The two steps of write_scene on an open stream, for writers of deliberately odd files (test
+// fixtures). write_scene_content writes header at the start of fp (open for update) and then
+// every whole slice volume holds, none for 0 slices, whatever header says; it returns the failing
+// library result, or else KWriteHeader's (0, or 104, 106 or 107 for absent items).
+// finish_scene_stream then fills in the lengths with KCloseData; fp must not be used after it,
+// whatever it returns (true when the file is complete and closed).
+int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume);
+bool finish_scene_stream(FILE *fp);

@@ -1,15 +1,87 @@
 // scene_phantom: writes a synthetic scene (or wraps raw 8-bit voxels) as a scene file.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "phantom_request.h"
-#include "scene_writer.h"
+#include "scene_file.h"
 
-int main(int argc, char **argv) {
+namespace {
+
+// Stores one voxel value as the scene's depth keeps it: 1 bit "value != 0", 8 bits the low byte.
+void put_slice(const std::vector<uint16_t> &slice, int z, SceneVolume *v) {
+  const size_t first = size_t(z) * slice.size();
+  for (size_t i = 0; i < slice.size(); ++i) {
+    if (v->bits == 16)
+      v->words[first + i] = slice[i];
+    else
+      v->bytes[first + i] = uint8_t(v->bits == 1 ? slice[i] != 0 : slice[i] & 0xFF);
+  }
+}
+
+// The voxels of the request: the phantom's, or the raw file's, read whole before anything is
+// written. False, with the message printed, when the raw file cannot give them.
+bool make_volume(const PhantomRequest &req, SceneVolume *v) {
+  const SceneLayout &g = req.geometry;
+  *v = SceneVolume{g.width, g.height, g.slices, g.bits, {}, {}};
+  const size_t area = size_t(g.width) * size_t(g.height);
+  if (g.bits == 16)
+    v->words.resize(area * size_t(g.slices));
+  else
+    v->bytes.resize(area * size_t(g.slices));
+  std::vector<uint16_t> slice(area);
+  if (req.raw_path == nullptr) {
+    for (int z = 0; z < g.slices; ++z) {
+      phantom_slice(req.phantom, g, z, slice.data());
+      put_slice(slice, z, v);
+    }
+    return true;
+  }
+  FILE *raw = std::fopen(req.raw_path, "rb");
+  if (raw == nullptr) {
+    std::fprintf(stderr, "scene_phantom: cannot open %s\n", req.raw_path);
+    return false;
+  }
+  std::vector<unsigned char> bytes(area);
+  bool whole = true;
+  for (int z = 0; z < g.slices && whole; ++z) {
+    whole = std::fread(bytes.data(), 1, area, raw) == area;
+    slice.assign(bytes.begin(), bytes.end());
+    put_slice(slice, z, v);
+  }
+  std::fclose(raw);
+  if (!whole)
+    std::fprintf(stderr, "scene_phantom: %s holds fewer than %d slices\n", req.raw_path, g.slices);
+  return whole;
+}
+
+int write_phantom(const PhantomRequest &req) {
+  SceneVolume volume;
+  if (!make_volume(req, &volume))
+    return 1;
+  SceneHeaderStore store;
+  const FileHeader header = make_scene_header(req.geometry, &store);
+  const SceneError error = write_scene(req.out_path, header, volume);
+  if (error == SceneError::missing_dictionary)
+    std::fprintf(stderr, "scene_phantom: KORALIN_ENV must name the folder that holds "
+                         "FILES/SCENE_V1.0.SPC\n");
+  else if (error == SceneError::cannot_create)
+    std::fprintf(stderr, "scene_phantom: cannot create %s\n", req.out_path);
+  else if (error != SceneError::none)
+    std::fprintf(stderr, "scene_phantom: %s: %s\n", req.out_path, scene_error_text(error));
+  return error == SceneError::none ? 0 : 1;
+}
+
+int run(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "-h") == 0) {
     std::fputs(phantom_usage(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+      std::fprintf(stderr, "scene_phantom: the usage text cannot be written\n");
+      return 1;
+    }
     return 0;
   }
   PhantomRequest req;
@@ -20,52 +92,20 @@ int main(int argc, char **argv) {
     std::fputs(phantom_usage(), stderr);
     return 1;
   }
-  FILE *raw = nullptr;
-  if (req.raw_path != nullptr && (raw = std::fopen(req.raw_path, "rb")) == nullptr) {
-    std::fprintf(stderr, "scene_phantom: cannot open %s\n", req.raw_path);
-    return 1;
+  return write_phantom(req);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "scene_phantom: out of memory\n");
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "scene_phantom: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "scene_phantom: unexpected failure\n");
   }
-  FILE *out = std::fopen(req.out_path, "wb+");
-  if (out == nullptr) {
-    std::fprintf(stderr, "scene_phantom: cannot create %s\n", req.out_path);
-    return 1;
-  }
-  SceneLists lists;
-  const FileHeader vh = scene_header(req.geometry, &lists);
-  SceneOutput scene;
-  int rc = begin_scene_output(out, &vh, &scene);
-  if (rc == K_NO_ENVIRONMENT || rc == K_NO_DICTIONARY) {
-    std::fprintf(stderr, "scene_phantom: KORALIN_ENV must name the folder that holds "
-                         "FILES/SCENE_V1.0.SPC\n");
-    return 1;
-  }
-  if (rc != K_OK && rc < K_MISSING_TYPE1) {
-    std::fprintf(stderr, "scene_phantom: writing the header of %s failed (code %d)\n", req.out_path,
-                 rc);
-    return 1;
-  }
-  const size_t area = static_cast<size_t>(scene.area);
-  std::vector<uint16_t> slice(area);
-  std::vector<unsigned char> bytes(raw != nullptr ? area : 0);
-  for (int z = 0; z < req.geometry.slices; ++z) {
-    if (raw == nullptr) {
-      phantom_slice(req.phantom, req.geometry, z, slice.data());
-    } else {
-      if (std::fread(bytes.data(), 1, area, raw) != area) {
-        std::fprintf(stderr, "scene_phantom: %s holds fewer than %d slices\n", req.raw_path,
-                     req.geometry.slices);
-        return 1;
-      }
-      slice.assign(bytes.begin(), bytes.end());
-    }
-    if ((rc = write_scene_slice(&scene, slice.data())) != K_OK) {
-      std::fprintf(stderr, "scene_phantom: writing %s failed (code %d)\n", req.out_path, rc);
-      return 1;
-    }
-  }
-  if ((rc = finish_scene_output(&scene)) != K_OK) {
-    std::fprintf(stderr, "scene_phantom: finishing %s failed (code %d)\n", req.out_path, rc);
-    return 1;
-  }
-  return 0;
+  return 1;
 }

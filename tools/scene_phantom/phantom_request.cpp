@@ -124,8 +124,8 @@ bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::stri
   }
 
   SceneLayout &g = req->geometry;
-  g.columns = static_cast<int>(size[0]);
-  g.rows = static_cast<int>(size[1]);
+  g.width = static_cast<int>(size[0]);
+  g.height = static_cast<int>(size[1]);
   g.slices = static_cast<int>(size[2]);
   g.bits = static_cast<int>(bits);
   g.pixel_width = static_cast<float>(pixel[0]);
@@ -133,10 +133,15 @@ bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::stri
   g.first_location = static_cast<float>(first);
   g.slice_spacing = static_cast<float>(spacing);
   for (int i = 0; i < 3; ++i)
-    g.origin[i] = static_cast<float>(origin[i]);
+    g.origin[size_t(i)] = static_cast<float>(origin[i]);
+  g.smallest_value = 0;
   g.largest_value = static_cast<float>(req->raw_path != nullptr ? largest : value);
+  // A fixed date and time, so the same command line always writes the same bytes.
+  g.date = "2026.01.01";
+  g.time = "12:00:00";
+  g.density_unit = 0;
 
-  const double width = g.columns * pixel[0], height = g.rows * pixel[1], depth = g.slices * spacing;
+  const double width = g.width * pixel[0], height = g.height * pixel[1], depth = g.slices * spacing;
   double *r = req->phantom.radii;
   if (radii_given) {
     for (int i = 0; i < 3; ++i)

@@ -4,12 +4,11 @@
 #include <string>
 
 #include "phantom.h"
-#include "scene_header.h"
 
 struct PhantomRequest {
   const char *out_path;
   const char *raw_path; // "raw:<file>": voxels come from this file, one byte each
-  PhantomSpec phantom;
+  PhantomObject phantom;
   SceneLayout geometry;
 };
 

@@ -134,8 +134,8 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
   FileHeader odd = make_scene_header(SceneLayout{2, 2, 1, 8, 1, 1, 1, 0, 255, ""}, &store4);
   odd.scn.dimension = 4;
   odd.scn.domain_valid = odd.scn.measurement_unit_valid = 0;
-  store4.subscenes = {1, 0};
-  odd.scn.num_of_subscenes = store4.subscenes.data();
+  store4.num_of_subscenes = {1, 0};
+  odd.scn.num_of_subscenes = store4.num_of_subscenes.data();
   fp = std::fopen(dir.file("odd.IM0").c_str(), "wb+");
   KWriteHeader(fp, &odd, group, element);
   ASSERT_EQ(KCloseData(fp), K_OK);
@@ -157,7 +157,7 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
       {{dir.file("odd.IM0"), keep, "+5", "2"},
        "odd.IM0: is not a readable file of the image format (header result 104)\n"},
       {{good, dir.file("missing/out"), "+5", "2"}, "missing/out: cannot be created\n"},
-      {{good, dir.file("dir"), "+5", "2"}, "dir: cannot be written\n"}};
+      {{good, dir.file("dir"), "+5", "2"}, "dir: exists and is not a regular file"}};
   for (const auto &[args, message] : cases) {
     const ProgramRun run = morph(args);
     EXPECT_EQ(run.status, 1) << args[2];

@@ -1,12 +1,12 @@
 #include "new_scene_header.h"
 #include "scene_file.h"
 
+#include "folder_entries.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,16 +38,6 @@ std::string data_part(const std::string &path) {
   EXPECT_EQ(KGetHeaderLength(fp, &length), K_OK);
   std::fclose(fp);
   return read_file(path).substr(size_t(length));
-}
-
-std::vector<std::string> entries(const std::string &dir) {
-  std::vector<std::string> names;
-  DIR *d = opendir(dir.c_str());
-  while (const dirent *e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-      names.push_back(e->d_name);
-  closedir(d);
-  return names;
 }
 
 // A header written directly, for scenes write_scene refuses to make.
@@ -121,10 +111,10 @@ TEST(SceneFile, AFourDimensionalSceneHoldsTheSlicesOfAllItsStacks) {
   FileHeader h = make_scene_header(layout_of(2, 2, 3, 8), &store);
   h.scn.dimension = 4; // two stacks, of 2 slices and of 1
   h.scn.domain_valid = h.scn.measurement_unit_valid = 0;
-  store.subscenes = {2, 2, 1};
-  store.locations = {0, 1, 0, 2, 0}; // one value per stack, then one per slice
-  h.scn.num_of_subscenes = store.subscenes.data();
-  h.scn.loc_of_subscenes = store.locations.data();
+  store.num_of_subscenes = {2, 2, 1};
+  store.loc_of_subscenes = {0, 1, 0, 2, 0}; // one value per stack, then one per slice
+  h.scn.num_of_subscenes = store.num_of_subscenes.data();
+  h.scn.loc_of_subscenes = store.loc_of_subscenes.data();
   ASSERT_EQ(write_scene(dir.file("4d.IM0").c_str(), h, v), SceneError::none);
   FileHeader back_header;
   int rc = -1;
@@ -139,10 +129,10 @@ TEST(SceneFile, FailedWriteLeavesNoFileAndTheOldOneIntact) {
   const SceneVolume v = volume_of(2, 2, 1, 8);
   SceneHeaderStore store;
   const FileHeader h = make_scene_header(layout_of(2, 2, 1, 8), &store);
-  // A directory in the destination's place cannot be replaced by the renamed file.
+  // A directory in the destination's place is refused, not replaced.
   ASSERT_EQ(mkdir(dir.file("taken").c_str(), 0755), 0);
-  EXPECT_EQ(write_scene(dir.file("taken").c_str(), h, v), SceneError::cannot_write);
-  EXPECT_EQ(entries(dir.path), std::vector<std::string>{"taken"});
+  EXPECT_EQ(write_scene(dir.file("taken").c_str(), h, v), SceneError::not_regular);
+  EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"taken"});
   EXPECT_EQ(write_scene(dir.file("missing/out").c_str(), h, v), SceneError::cannot_create);
   // Voxels that do not match the geometry are refused before anything is made.
   write_file(dir.file("old"), "old contents");
@@ -150,7 +140,7 @@ TEST(SceneFile, FailedWriteLeavesNoFileAndTheOldOneIntact) {
   wrong.bytes.pop_back();
   EXPECT_EQ(write_scene(dir.file("old").c_str(), h, wrong), SceneError::cannot_write);
   EXPECT_EQ(read_file(dir.file("old")), "old contents");
-  EXPECT_EQ(entries(dir.path).size(), 2u);
+  EXPECT_EQ(folder_entries(dir.path).size(), 2u);
 }
 
 TEST(SceneFile, RefusesWhatIsNotAScene) {

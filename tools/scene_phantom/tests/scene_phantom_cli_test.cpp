@@ -58,9 +58,26 @@ TEST(ScenePhantomCli, RefusesBadCommandLinesWithAReason) {
     EXPECT_EQ(run.status, 1) << reason;
     EXPECT_EQ(run.err, reason);
   }
+}
+
+// A run that fails after the command line leaves the destination as it was and nothing beside it.
+TEST(ScenePhantomCli, AFailedRunKeepsTheOldDestination) {
+  TempDir dir;
+  const std::string out = dir.file("out"), raw = dir.file("raw");
+  write_file(out, "precious");
+  write_file(raw, std::string(250, '\1')); // two and a half slices of 10 x 10
   const ProgramRun no_env = scene_phantom({"blobs", out}, "KORALIN_ENV");
   EXPECT_EQ(no_env.status, 1);
   EXPECT_NE(no_env.err.find("KORALIN_ENV"), std::string::npos) << no_env.err;
+  const ProgramRun short_raw = scene_phantom({"raw:" + raw, out, "-size", "10", "10", "3"});
+  EXPECT_EQ(short_raw.status, 1);
+  EXPECT_EQ(short_raw.err, "scene_phantom: " + raw + " holds fewer than 3 slices\n");
+  EXPECT_EQ(read_file(out), "precious");
+  const ProgramRun folder = scene_phantom({"blobs", dir.path});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("is not a regular file"), std::string::npos) << folder.err;
+  EXPECT_EQ(scene_phantom({"raw:" + raw, out, "-size", "10", "10", "2"}).status, 0);
+  EXPECT_EQ(read_file(out).substr(read_file(out).size() - 200), std::string(200, '\1'));
 }
 
 // The header and voxels of a scene file written with 8 or 16 bits.

@@ -1,0 +1,184 @@
+#include "output_file.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The temporary files of this process, for the interrupt handler: a slot is filled before its
+// flag is raised, and the handler reads only flagged slots.
+struct PendingFile {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX] = "";
+};
+std::array<PendingFile, 4> pending_files;
+
+extern "C" void remove_pending_and_die(int signal_number) {
+  for (const PendingFile &file : pending_files)
+    if (file.used)
+      unlink(file.path);
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Handlers are installed once, and not where the signal was ignored (as under nohup).
+void watch_interrupts() {
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_die;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void remember(const std::string &temporary) {
+  if (temporary.size() >= PATH_MAX)
+    return;
+  for (PendingFile &file : pending_files)
+    if (!file.used) {
+      std::memcpy(file.path, temporary.c_str(), temporary.size() + 1);
+      file.used = 1;
+      return;
+    }
+}
+
+void forget(const std::string &temporary) {
+  for (PendingFile &file : pending_files)
+    if (file.used && temporary == file.path)
+      file.used = 0;
+}
+
+// How an existing destination may be replaced: its mode bits, or false when it must not be.
+enum class Destination { absent, replaceable, refused, unknown };
+Destination check_destination(const char *path, mode_t *mode) {
+  struct stat st;
+  if (lstat(path, &st) != 0)
+    return errno == ENOENT ? Destination::absent : Destination::unknown;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+    return Destination::refused;
+  *mode = st.st_mode & 07777;
+  return Destination::replaceable;
+}
+
+mode_t creation_mode() {
+  const mode_t mask = umask(0); // the umask can only be read by setting it
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// "<folder>/<name>.partXXXXXX" with the name cut so the whole last component fits the folder's
+// limit.
+std::string temporary_template(const std::string &destination) {
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::string suffix = ".partXXXXXX";
+  const size_t room = size_t(limit > 0 ? limit : NAME_MAX) - suffix.size();
+  return destination.substr(0, destination.size() - name.size()) + name.substr(0, room) + suffix;
+}
+
+bool flush_and_close(FILE *fp) {
+  const bool written = std::fflush(fp) == 0 && !std::ferror(fp);
+  return std::fclose(fp) == 0 && written;
+}
+
+} // namespace
+
+const char *output_error_text(OutputError error) {
+  switch (error) {
+  case OutputError::none:
+    return "no error";
+  case OutputError::not_regular:
+    return "exists and is not a regular file of one link (a folder, device, FIFO, symbolic or hard "
+           "link): not replaced";
+  case OutputError::cannot_create:
+    return "cannot be created";
+  case OutputError::cannot_write:
+    return "cannot be written";
+  }
+  return "unknown error";
+}
+
+OutputFile::~OutputFile() {
+  abandon_output(this);
+}
+
+OutputError open_output(const char *destination, OutputFile *out) {
+  abandon_output(out);
+  mode_t mode = creation_mode();
+  switch (check_destination(destination, &mode)) {
+  case Destination::refused:
+    return OutputError::not_regular;
+  case Destination::unknown:
+    return OutputError::cannot_create;
+  case Destination::absent:
+  case Destination::replaceable:
+    break;
+  }
+  out->destination = destination;
+  std::string temporary = temporary_template(out->destination);
+  watch_interrupts();
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0)
+    return OutputError::cannot_create;
+  out->temporary = temporary;
+  remember(temporary);
+  fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
+  out->stream = fdopen(fd, "wb+");
+  if (out->stream == nullptr) {
+    close(fd);
+    abandon_output(out);
+    return OutputError::cannot_create;
+  }
+  return OutputError::none;
+}
+
+OutputError commit_output(OutputFile *out, bool (*close_stream)(FILE *)) {
+  if (out->stream == nullptr || out->temporary.empty())
+    return OutputError::cannot_write;
+  FILE *fp = out->stream;
+  out->stream = nullptr; // whatever close_stream does, the stream is not touched again
+  if (!(close_stream != nullptr ? close_stream(fp) : flush_and_close(fp))) {
+    abandon_output(out);
+    return OutputError::cannot_write;
+  }
+  // The destination may have changed since open_output looked at it.
+  mode_t mode = 0;
+  if (check_destination(out->destination.c_str(), &mode) == Destination::refused) {
+    abandon_output(out);
+    return OutputError::not_regular;
+  }
+  if (std::rename(out->temporary.c_str(), out->destination.c_str()) != 0) {
+    abandon_output(out);
+    return OutputError::cannot_write;
+  }
+  forget(out->temporary);
+  out->temporary.clear();
+  return OutputError::none;
+}
+
+void abandon_output(OutputFile *out) {
+  if (out->stream != nullptr) {
+    std::fclose(out->stream);
+    out->stream = nullptr;
+  }
+  if (!out->temporary.empty()) {
+    unlink(out->temporary.c_str());
+    forget(out->temporary);
+    out->temporary.clear();
+  }
+}

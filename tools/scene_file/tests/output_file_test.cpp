@@ -1,0 +1,115 @@
+// Writing a file whole or not at all: which destinations are replaced, refused or made, and that
+// nothing is left under a temporary name.
+#include "output_file.h"
+
+#include "folder_entries.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+OutputError write_whole(const std::string &path, const std::string &text) {
+  OutputFile out;
+  const OutputError opened = open_output(path.c_str(), &out);
+  if (opened != OutputError::none)
+    return opened;
+  std::fputs(text.c_str(), out.stream);
+  return commit_output(&out);
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(OutputFile, MakesANewFileWithTheUmasksModeAndKeepsTheModeOfAReplacedOne) {
+  TempDir dir;
+  const mode_t mask = umask(027);
+  EXPECT_EQ(write_whole(dir.file("new"), "one"), OutputError::none);
+  umask(mask);
+  EXPECT_EQ(mode_of(dir.file("new")), 0640u);
+  EXPECT_EQ(read_file(dir.file("new")), "one");
+
+  write_file(dir.file("private"), "old patient data");
+  ASSERT_EQ(chmod(dir.file("private").c_str(), 0600), 0);
+  EXPECT_EQ(write_whole(dir.file("private"), "new"), OutputError::none);
+  EXPECT_EQ(mode_of(dir.file("private")), 0600u);
+  EXPECT_EQ(read_file(dir.file("private")), "new");
+  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"new", "private"}));
+}
+
+TEST(OutputFile, RefusesWhatIsNotARegularFileOfOneLinkAndLeavesItAsItWas) {
+  TempDir dir;
+  write_file(dir.file("target"), "target");
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("symlink").c_str()), 0);
+  ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hardlink").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  for (const std::string &path : {dir.file("symlink"), dir.file("hardlink"), dir.file("fifo"),
+                                  dir.file("folder"), std::string("/dev/null")})
+    EXPECT_EQ(write_whole(path, "replacement"), OutputError::not_regular) << path;
+  EXPECT_EQ(read_file(dir.file("target")), "target");
+  EXPECT_EQ(folder_entries(dir.path),
+            (std::vector<std::string>{"fifo", "folder", "hardlink", "symlink", "target"}));
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("symlink").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(OutputFile, TakesTheLongestNameTheFolderAllows) {
+  TempDir dir;
+  const std::string longest(size_t(pathconf(dir.path.c_str(), _PC_NAME_MAX)), 'n');
+  EXPECT_EQ(write_whole(dir.file(longest), "long"), OutputError::none);
+  EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{longest});
+  EXPECT_EQ(write_whole(dir.file(longest + "n"), "too long"), OutputError::cannot_create);
+  EXPECT_EQ(write_whole(dir.file("missing/out"), "x"), OutputError::cannot_create);
+  EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{longest});
+}
+
+TEST(OutputFile, AFailedCloseOrAnAbandonedOutputLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  write_file(dir.file("old"), "old");
+  {
+    OutputFile out;
+    ASSERT_EQ(open_output(dir.file("old").c_str(), &out), OutputError::none);
+    std::fputs("half", out.stream);
+    EXPECT_EQ(folder_entries(dir.path).size(), 2u); // the temporary file beside the destination
+    EXPECT_EQ(commit_output(&out, [](FILE *fp) { return std::fclose(fp) != 0; }),
+              OutputError::cannot_write);
+  }
+  {
+    OutputFile out;
+    ASSERT_EQ(open_output(dir.file("old").c_str(), &out), OutputError::none);
+    std::fputs("never committed", out.stream);
+  }
+  EXPECT_EQ(read_file(dir.file("old")), "old");
+  EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"old"});
+}
+
+TEST(OutputFile, AnInterruptRemovesTheTemporaryFile) {
+  TempDir dir;
+  write_file(dir.file("old"), "old");
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OutputFile out;
+      if (open_output(dir.file("old").c_str(), &out) == OutputError::none)
+        std::raise(signal_number);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"old"});
+  }
+}
