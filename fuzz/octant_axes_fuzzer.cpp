@@ -1,13 +1,9 @@
-// The whole read path of octant_axes on an arbitrary scene file, two levels deep: header, slices,
-// every sector, the landmark image and the verbose report. The files are memory files of this
-// process, reached by path as the program reaches its files, so parallel runs never meet.
-#include "landmark_image.h"
-#include "octant_codes.h"
-#include "octant_tree.h"
-#include "read_scene.h"
+// The run of "octant_axes scene 2 landmark -v" on an arbitrary scene file: header, slices, every
+// sector, the landmark image and the verbose report, through the program's own run step. The files
+// are memory files of this process, reached by path as the program reaches its files, so parallel
+// runs never meet.
+#include "octant_axes.h"
 #include "release_header.h"
-#include "report.h"
-#include "sector_loop.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,27 +36,6 @@ void write_whole(const MemoryFile &f, const std::uint8_t *data, std::size_t size
     std::abort();
 }
 
-// The steps of main after the command line, for "octant_axes scene 2 landmark -v".
-void run_octant_axes(Scene *scene, SectorTree *tree) {
-  if (read_scene(scene_file.path, scene) != 0)
-    return;
-  LandmarkImage landmark{};
-  if (create_landmark_image(landmark_file.path, scene->header, scene->geometry, &landmark) != 0) {
-    if (landmark.fp != nullptr)
-      std::fclose(landmark.fp);
-    return;
-  }
-  if (compute_sectors(*scene, tree, &landmark) != 0) {
-    std::fclose(landmark.fp);
-    return;
-  }
-  if (finish_landmark_image(&landmark) != 0) {
-    std::fclose(landmark.fp);
-    return;
-  }
-  print_report(*tree, report_frame(scene->header.scn), true, report_sink);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -75,11 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   write_whole(scene_file, data, size);
-  SectorTree tree;
-  if (number_sectors(2, &tree) != OCTANT_OK)
-    std::abort();
+  const OctantAxesRequest req = {scene_file.path, 2, landmark_file.path, true};
   Scene scene{};
-  run_octant_axes(&scene, &tree);
+  run_octant_axes(req, &scene, report_sink);
   release_file_header(&scene.header);
   return 0;
 }

@@ -51,13 +51,11 @@ FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists) {
   return out;
 }
 
-int create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
-                          LandmarkImage *image) {
+Failure create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
+                              LandmarkImage *image) {
   image->fp = std::fopen(path, "wb+");
-  if (image->fp == nullptr) {
-    std::fprintf(stderr, "Could not create output file.\n");
-    return -1;
-  }
+  if (image->fp == nullptr)
+    return Failure::cannot_create_output;
   image->columns = g.columns;
   image->rows = g.rows;
   image->slices = g.slices;
@@ -72,23 +70,18 @@ int create_landmark_image(const char *path, const FileHeader &input, const Scene
       throw std::bad_alloc();
     image->bits.assign(size, 0);
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "Out of memory\n");
-    return -1;
+    return Failure::no_landmark_memory;
   }
   LandmarkLists lists;
   const FileHeader vh = landmark_header(input, &lists);
-  if (writer_refuses(vh)) {
-    std::fprintf(stderr, "Fatal error in writing header\n");
-    return -1;
-  }
+  if (writer_refuses(vh))
+    return Failure::cannot_write_header;
   char group[6], element[6];
   const int rc = KWriteHeader(image->fp, &vh, group, element);
-  if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0) {
-    std::fprintf(stderr, "Fatal error in writing header\n");
-    return -1;
-  }
+  if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0)
+    return Failure::cannot_write_header;
   KSeekData(image->fp, 0);
-  return 0;
+  return Failure::none;
 }
 
 void mark_landmark(LandmarkImage *image, double mass, const double sums[3]) {
@@ -113,16 +106,14 @@ void mark_landmark(LandmarkImage *image, double mass, const double sums[3]) {
       static_cast<unsigned char>(0x80 >> (p % 8));
 }
 
-int finish_landmark_image(LandmarkImage *image) {
+Failure finish_landmark_image(LandmarkImage *image) {
   // Slice by slice: a whole scene's byte count may not fit the int item count of KWriteData.
   for (int z = 0; z < image->slices && image->slice_bytes > 0; ++z) {
     int written = 0;
     if (KWriteData(image->bits.data() + z * image->slice_bytes, 1,
-                   static_cast<int>(image->slice_bytes), image->fp, &written) != K_OK) {
-      std::fprintf(stderr, "Could not write data\n");
-      return -1;
-    }
+                   static_cast<int>(image->slice_bytes), image->fp, &written) != K_OK)
+      return Failure::cannot_write_data;
   }
   KCloseData(image->fp);
-  return 0;
+  return Failure::none;
 }

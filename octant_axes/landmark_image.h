@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "failures.h"
 #include "imagelib.h"
 #include "scene_geometry.h"
 
@@ -33,10 +34,10 @@ struct LandmarkImage {
 FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists);
 
 // Opens path with "wb+", allocates the zeroed bitmap for the scene g and writes the landmark
-// header made from input. Returns 0, or prints the failure's message on stderr and returns the
-// exit status for it.
-int create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
-                          LandmarkImage *image);
+// header made from input. Returns Failure::none, Failure::cannot_create_output,
+// Failure::no_landmark_memory or Failure::cannot_write_header.
+Failure create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
+                              LandmarkImage *image);
 
 // Sets the voxel nearest to the mean position of a sector with the given mass and first-pass
 // sums (weighted column, row and slice-location sums): column sx / mass and row sy / mass
@@ -45,6 +46,6 @@ int create_landmark_image(const char *path, const FileHeader &input, const Scene
 // empty sector, a spacing that is not above 0, or a voxel outside the scene.
 void mark_landmark(LandmarkImage *image, double mass, const double sums[3]);
 
-// Writes the bitmap and fills in the file's length fields, which also closes it. Returns 0, or
-// prints the failure's message on stderr and returns the exit status for it.
-int finish_landmark_image(LandmarkImage *image);
+// Writes the bitmap and fills in the file's length fields, which also closes it. Returns
+// Failure::none or Failure::cannot_write_data.
+Failure finish_landmark_image(LandmarkImage *image);

@@ -1,16 +1,14 @@
 #include "moments.h"
 
-#include "voxel_values.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-Moments first_pass(const std::vector<VoxelRun> &runs, const LevelImage &scene,
+Moments first_pass(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
                    const SceneGeometry &g) {
   std::int64_t mass = 0, sx = 0, sy = 0;
   double sz = 0;
-  with_voxel_values(scene, [&](const auto *values) {
+  with_voxel_values(voxels, [&](const auto *values) {
     std::size_t i = 0;
     while (i < runs.size()) {
       const int z = runs[i].z;
@@ -120,10 +118,10 @@ void add_row(CovarianceSums *s, const T *row, int x0, int x1, double pixel_width
 
 } // namespace
 
-void covariance(const std::vector<VoxelRun> &runs, const LevelImage &scene, const SceneGeometry &g,
-                const double centre[3], double mass, double k[9]) {
+void covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
+                const SceneGeometry &g, const double centre[3], double mass, double k[9]) {
   CovarianceSums s = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0};
-  with_voxel_values(scene, [&](const auto *values) {
+  with_voxel_values(voxels, [&](const auto *values) {
     for (const VoxelRun &run : runs)
       add_row(&s, values + row_start(g, run.z, run.y), run.x0, run.x1, g.pixel_width, centre[0],
               run.y * g.pixel_height - centre[1], g.slice_locations[run.z] - centre[2]);

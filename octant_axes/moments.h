@@ -1,7 +1,7 @@
 #pragma once
 
-#include "level_image.h"
 #include "scene_geometry.h"
+#include "scene_voxels.h"
 #include "voxel_runs.h"
 
 #include <vector>
@@ -16,8 +16,8 @@ struct Moments {
   double sz;
 };
 
-// The first pass over the voxels `runs` of a sector of `scene`.
-Moments first_pass(const std::vector<VoxelRun> &runs, const LevelImage &scene,
+// The first pass over the voxels `runs` of a sector, whose values are in `voxels`.
+Moments first_pass(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
                    const SceneGeometry &g);
 
 // The weighted mean position (sx * pixel width / mass, sy * pixel height / mass, sz / mass).
@@ -26,5 +26,5 @@ void centre_of(const Moments &m, const SceneGeometry &g, double centre[3]);
 
 // The second pass: the covariance of the voxels `runs` about centre, all nine entries
 // accumulated in scan order and divided by mass (which must not be 0), into k row by row.
-void covariance(const std::vector<VoxelRun> &runs, const LevelImage &scene, const SceneGeometry &g,
-                const double centre[3], double mass, double k[9]);
+void covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
+                const SceneGeometry &g, const double centre[3], double mass, double k[9]);

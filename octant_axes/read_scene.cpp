@@ -6,8 +6,17 @@
 #include <vector>
 
 #include "memory_limit.h"
-#include "octant_codes.h"
-#include "unpack_bits.h"
+
+size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *out,
+                   unsigned char clear_value, unsigned char set_value) {
+  size_t set = 0;
+  for (size_t i = 0; i < voxels; ++i) {
+    const bool bit = (packed[i / 8] >> (7 - i % 8)) & 1;
+    out[i] = bit ? set_value : clear_value;
+    set += bit;
+  }
+  return set;
+}
 
 bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
   layout->slices = 0;
@@ -35,14 +44,14 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
 
 namespace {
 
-// Reads every slice at the stream's position into scene->image; false on a short read.
+// Reads every slice at the stream's position into scene->voxels; false on a short read.
 bool read_slices(FILE *fp, Scene *scene, std::vector<unsigned char> *packed) {
   const SceneGeometry &g = scene->geometry;
   const int area = g.columns * g.rows;
   const int bits = scene->header.scn.num_of_bits;
   int items = 0;
   for (int z = 0; z < g.slices; ++z) {
-    void *slice = level_image_slice(&scene->image, g, z);
+    void *slice = scene_voxels_slice(&scene->voxels, g, z);
     if (bits == 1) {
       if (KReadData(packed->data(), 1, static_cast<int>(packed->size()), fp, &items) != K_OK)
         return false;
@@ -73,84 +82,60 @@ bool holds_bytes(FILE *fp, std::uint64_t bytes) {
 }
 
 // Everything after the file is open; the caller closes it.
-int read_open_scene(FILE *fp, Scene *scene) {
+Failure read_open_scene(FILE *fp, Scene *scene) {
   char group[6], element[6];
   const int rc = KReadHeader(fp, &scene->header, group, element);
-  if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0) {
-    std::fprintf(stderr, "Fatal error in reading header\n");
-    return -1;
-  }
+  if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0)
+    return Failure::bad_header;
   const SceneRecord &scn = scene->header.scn;
-  if (scene->header.gen.data_type != 0) {
-    std::fprintf(stderr, "Input file should be IMAGE0\n");
-    return -1;
-  }
+  if (scene->header.gen.data_type != 0)
+    return Failure::not_image0;
   SliceLayout layout;
-  if (!slice_layout(scn, &layout)) {
-    std::fprintf(stderr, "Fatal error in reading header\n");
-    return -1;
-  }
+  if (!slice_layout(scn, &layout))
+    return Failure::bad_header;
   const float *locations =
       layout.slices > 0 ? scn.loc_of_subscenes + layout.first_location : nullptr;
-  switch (make_scene_geometry(scn.xysize[0], scn.xysize[1], layout.slices, scn.xypixsz[0],
-                              scn.xypixsz[1], locations, &scene->geometry)) {
-  case OCTANT_OK:
-    break;
-  case OCTANT_BAD_GEOMETRY:
-    std::fprintf(stderr, "Scene size is not valid\n");
-    return -1;
-  default:
-    std::fprintf(stderr, "Out of memory.\n");
-    return 1;
-  }
+  if (const Failure f =
+          make_scene_geometry(scn.xysize[0], scn.xysize[1], layout.slices, scn.xypixsz[0],
+                              scn.xypixsz[1], locations, &scene->geometry);
+      f != Failure::none)
+    return f;
   if (scene_voxel_count(scene->geometry) == 0) {
-    scene->image.bytes_per_voxel = 1; // nothing to read, whatever the depth: the object is empty
-    return 0;
+    scene->voxels.bytes_per_voxel = 1; // nothing to read, whatever the depth: the object is empty
+    return Failure::none;
   }
   const int bits = scn.num_of_bits;
-  if (bits != 1 && bits != 8 && bits != 16) {
-    std::fprintf(stderr, "Only scenes of 1, 8 or 16 bits per voxel can be read\n");
-    return -1;
-  }
+  if (bits != 1 && bits != 8 && bits != 16)
+    return Failure::unreadable_depth;
   std::vector<unsigned char> packed;
   try {
     packed.resize(bits == 1 ? (scene->geometry.columns * scene->geometry.rows + 7) / 8 : 0);
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "Out of memory.\n");
-    return 1;
+    return Failure::out_of_memory;
   }
   const std::uint64_t voxels = static_cast<std::uint64_t>(scene_voxel_count(scene->geometry));
-  if (!fits_in_memory(voxels * (bits <= 8 ? 1 : 2))) {
-    std::fprintf(stderr, "Out of memory.\n");
-    return 1;
-  }
+  if (!fits_in_memory(voxels * (bits <= 8 ? 1 : 2)))
+    return Failure::out_of_memory;
   // A header whose groups cannot be scanned leaves the stream anywhere: reading on would
   // describe whatever bytes happen to follow. Slices that the file cannot hold fail here, before
-  // a level image of the size the header claims is made for them.
-  if (KSeekData(fp, 0) != K_OK || !holds_bytes(fp, slice_data_bytes(scene->geometry, bits))) {
-    std::fprintf(stderr, "Could not read data\n");
-    return -1;
-  }
-  if (allocate_level_image(scene->geometry, bits, &scene->image) != OCTANT_OK) {
-    std::fprintf(stderr, "Out of memory.\n");
-    return 1;
-  }
-  if (!read_slices(fp, scene, &packed)) {
-    std::fprintf(stderr, "Could not read data\n");
-    return -1;
-  }
-  return 0;
+  // memory of the size the header claims is taken for them.
+  if (KSeekData(fp, 0) != K_OK || !holds_bytes(fp, slice_data_bytes(scene->geometry, bits)))
+    return Failure::cannot_read_data;
+  if (const Failure f = allocate_scene_voxels(scene->geometry, bits, &scene->voxels);
+      f != Failure::none)
+    return f;
+  if (!read_slices(fp, scene, &packed))
+    return Failure::cannot_read_data;
+  return Failure::none;
 }
 
 } // namespace
 
-int read_scene(const char *path, Scene *scene) {
+Failure read_scene(const char *path, Scene *scene) {
   FILE *fp = std::fopen(path, "rb");
-  if (fp == nullptr) {
-    std::fprintf(stderr, "Error in opening the files\n");
-    return -1;
-  }
-  const int status = read_open_scene(fp, scene);
+  if (fp == nullptr)
+    return Failure::cannot_open_input;
+  const Failure f = read_open_scene(fp, scene);
   std::fclose(fp);
-  return status;
+  return f;
 }

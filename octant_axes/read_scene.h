@@ -1,14 +1,17 @@
-// Reading the input scene of octant_axes: header, geometry and every voxel into level image 0.
+// Reading the input scene of octant_axes: header, geometry and every voxel.
 #pragma once
 
+#include <cstddef>
+
+#include "failures.h"
 #include "imagelib.h"
-#include "level_image.h"
 #include "scene_geometry.h"
+#include "scene_voxels.h"
 
 struct Scene {
   FileHeader header; // as read; its heap members live until the process ends
   SceneGeometry geometry;
-  LevelImage image; // the whole scene, level image 0
+  SceneVoxels voxels;
 };
 
 // Where the slices of a scene stand in its header lists.
@@ -25,7 +28,14 @@ struct SliceLayout {
 // otherwise; slices is then negative for a negative slice count or stack size.
 bool slice_layout(const SceneRecord &scn, SliceLayout *layout);
 
-// Opens path, reads its header, works out the geometry and reads all voxels into scene->image
+// Writes one byte per voxel for the first `voxels` bits of `packed` into out[0 .. voxels - 1]:
+// `clear_value` for a 0 bit, `set_value` for a 1 bit. Bit 7 of packed[0] is voxel 0 (the most
+// significant bit comes first). Needs (voxels + 7) / 8 bytes at `packed` and `voxels` bytes at
+// `out`; returns the number of set bits. Bits past the last voxel of the last byte are ignored.
+size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *out,
+                   unsigned char clear_value, unsigned char set_value);
+
+// Opens path, reads its header, works out the geometry and reads all voxels into scene->voxels
 // (1-bit slices unpacked to bytes 0 and 1, 16-bit values in host order), then closes the file.
-// Returns 0, or prints the failure's message on stderr and returns the exit status for it.
-int read_scene(const char *path, Scene *scene);
+// Returns Failure::none or the failure met; prints nothing.
+Failure read_scene(const char *path, Scene *scene);

@@ -46,6 +46,6 @@ void print_report(const SectorTree &tree, const ReportFrame &f, bool verbose, FI
       std::fprintf(out, "Eigenvector 2           -> (%f, %f, %f)\n", a[3], a[4], a[5]);
       std::fprintf(out, "Eigenvector 3           -> (%f, %f, %f)\n", a[6], a[7], a[8]);
     }
-    return 0;
+    return Failure::none;
   });
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "imagelib.h"
-#include "octant_tree.h"
+#include "sector_tree.h"
 
 // The spatial part of a scene's domain: where voxel coordinates (x, y, z) land in the report.
 struct ReportFrame {

@@ -1,19 +1,17 @@
 #include "scene_geometry.h"
 
-#include "octant_codes.h"
-
 #include <cstdint>
 #include <limits>
 #include <new>
 
-int make_scene_geometry(int columns, int rows, int slices, float pixel_width, float pixel_height,
-                        const float *slice_locations, SceneGeometry *g) {
+Failure make_scene_geometry(int columns, int rows, int slices, float pixel_width,
+                            float pixel_height, const float *slice_locations, SceneGeometry *g) {
   if (columns < 0 || rows < 0 || slices < 0)
-    return OCTANT_BAD_GEOMETRY;
+    return Failure::bad_scene_size;
   // Voxel indices are 64-bit; the product of three ints fits unless it passes 2^63.
   const std::int64_t area = static_cast<std::int64_t>(columns) * rows;
   if (slices != 0 && area > std::numeric_limits<std::int64_t>::max() / slices)
-    return OCTANT_BAD_GEOMETRY;
+    return Failure::bad_scene_size;
   g->columns = columns;
   g->rows = rows;
   g->slices = slices;
@@ -22,9 +20,9 @@ int make_scene_geometry(int columns, int rows, int slices, float pixel_width, fl
   try {
     g->slice_locations.assign(slice_locations, slice_locations + slices);
   } catch (const std::bad_alloc &) {
-    return OCTANT_NO_MEMORY;
+    return Failure::out_of_memory;
   }
-  return OCTANT_OK;
+  return Failure::none;
 }
 
 std::int64_t scene_voxel_count(const SceneGeometry &g) {

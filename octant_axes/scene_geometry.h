@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failures.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,10 +17,10 @@ struct SceneGeometry {
 };
 
 // Fills *g from the header values. slice_locations needs `slices` entries (it may be null when
-// slices is 0). Returns OCTANT_OK, OCTANT_BAD_GEOMETRY for a negative count or a voxel count that
-// overflows, or OCTANT_NO_MEMORY.
-int make_scene_geometry(int columns, int rows, int slices, float pixel_width, float pixel_height,
-                        const float *slice_locations, SceneGeometry *g);
+// slices is 0). Returns Failure::none, Failure::bad_scene_size for a negative count or a voxel
+// count that overflows, or Failure::out_of_memory.
+Failure make_scene_geometry(int columns, int rows, int slices, float pixel_width,
+                            float pixel_height, const float *slice_locations, SceneGeometry *g);
 
 // Number of voxels of the scene, columns * rows * slices.
 std::int64_t scene_voxel_count(const SceneGeometry &g);

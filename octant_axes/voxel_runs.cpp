@@ -1,7 +1,6 @@
 #include "voxel_runs.h"
 
 #include "row_scan.h"
-#include "voxel_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ void append_run(std::vector<VoxelRun> *runs, int z, int y, int x0, int x1) {
   runs->push_back({z, y, x0, x1});
 }
 
-// Children whose octant lies on the non-negative side of axis j (bit j of the child index clear)
+// Children that lie on the non-negative side of axis j (bit j of the child index clear)
 // and on the non-positive side (bit j set).
 constexpr unsigned kPositiveSide[3] = {0x55, 0x33, 0x0F};
 constexpr unsigned kNegativeSide[3] = {0xAA, 0xCC, 0xF0};
@@ -30,8 +29,8 @@ constexpr unsigned kNegativeSide[3] = {0xAA, 0xCC, 0xF0};
 // (d0 * a_j0 + d1 * a_j1) + d2 * a_j2, of which the row supplies the last two products.
 // Reversing an axis negates its dot product exactly, so one product per axis decides both
 // sides; a product of 0 puts the voxel on both.
-unsigned octants_of_voxel(int x, double pixel_width, double centre_x, const double axes[9],
-                          const double row_part[3], const double slice_part[3]) {
+unsigned children_of_voxel(int x, double pixel_width, double centre_x, const double axes[9],
+                           const double row_part[3], const double slice_part[3]) {
   const double d0 = x * pixel_width - centre_x;
   unsigned members = 0xFF;
   for (int j = 0; j < 3; ++j) {
@@ -44,23 +43,23 @@ unsigned octants_of_voxel(int x, double pixel_width, double centre_x, const doub
   return members;
 }
 
-void append_to_octants(std::array<std::vector<VoxelRun>, 8> *octants, unsigned members, int z,
-                       int y, int x0, int x1) {
+void append_to_children(std::array<std::vector<VoxelRun>, 8> *children, unsigned members, int z,
+                        int y, int x0, int x1) {
   for (int k = 0; k < 8; ++k)
     if (members & (1u << k))
-      append_run(&(*octants)[k], z, y, x0, x1);
+      append_run(&(*children)[k], z, y, x0, x1);
 }
 
 template <std::size_t N> bool all_finite(const double (&values)[N]) {
   return std::all_of(values, values + N, [](double v) { return std::isfinite(v); });
 }
 
-// The first x after start, up to end, whose octants differ from members, the octants of start:
+// The first x after start, up to end, whose children differ from members, the children of start:
 // voxel by voxel.
-template <typename OctantsAt>
-int stretch_end_by_steps(const OctantsAt &octants_at, unsigned members, int start, int end) {
+template <typename ChildrenAt>
+int stretch_end_by_steps(const ChildrenAt &children_at, unsigned members, int start, int end) {
   int x = start + 1;
-  while (x < end && octants_at(x) == members)
+  while (x < end && children_at(x) == members)
     ++x;
   return x;
 }
@@ -68,14 +67,14 @@ int stretch_end_by_steps(const OctantsAt &octants_at, unsigned members, int star
 // The same by halving the interval, for a row whose terms are all finite. A dot product is then
 // a fixed chain of correctly rounded products and sums of the column, which gives no NaN and is
 // monotonic along the row, and so is the side (negative, on the plane, positive) it puts a voxel
-// on. Sides once changed never return, and the three sides decide the octants one to one, so the
-// voxels that share the octants of start form one stretch from start on.
-template <typename OctantsAt>
-int stretch_end_by_halving(const OctantsAt &octants_at, unsigned members, int start, int end) {
-  int same = start, other = end; // octants_at(same) == members; other is end or differs
+// on. Sides once changed never return, and the three sides decide the children one to one, so the
+// voxels that share the children of start form one stretch from start on.
+template <typename ChildrenAt>
+int stretch_end_by_halving(const ChildrenAt &children_at, unsigned members, int start, int end) {
+  int same = start, other = end; // children_at(same) == members; other is end or differs
   while (other - same > 1) {
     const int mid = same + (other - same) / 2;
-    if (octants_at(mid) == members)
+    if (children_at(mid) == members)
       same = mid;
     else
       other = mid;
@@ -85,9 +84,9 @@ int stretch_end_by_halving(const OctantsAt &octants_at, unsigned members, int st
 
 } // namespace
 
-void collect_runs(const LevelImage &scene, const SceneGeometry &g, std::vector<VoxelRun> *runs) {
+void collect_runs(const SceneVoxels &voxels, const SceneGeometry &g, std::vector<VoxelRun> *runs) {
   runs->clear();
-  with_voxel_values(scene, [&](const auto *values) {
+  with_voxel_values(voxels, [&](const auto *values) {
     for (int z = 0; z < g.slices; ++z)
       for (int y = 0; y < g.rows; ++y) {
         const auto *row = values + row_start(g, z, y);
@@ -103,11 +102,11 @@ void collect_runs(const LevelImage &scene, const SceneGeometry &g, std::vector<V
   });
 }
 
-void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
-                        const double centre[3], const double axes[9],
-                        std::array<std::vector<VoxelRun>, 8> *octants) {
-  for (auto &octant : *octants)
-    octant.clear();
+void split_into_children(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
+                         const double centre[3], const double axes[9],
+                         std::array<std::vector<VoxelRun>, 8> *children) {
+  for (auto &child : *children)
+    child.clear();
   // Local copies: the appends could otherwise alias them and force reloads in the inner loop.
   const double pixel_width = g.pixel_width, centre_x = centre[0];
   double a[9];
@@ -124,15 +123,15 @@ void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry
       slice_part[j] = d2 * a[3 * j + 2];
     }
     const bool monotone = all_finite(row_part) && all_finite(slice_part) && finite_columns;
-    auto octants_at = [&](int x) {
-      return octants_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
+    auto children_at = [&](int x) {
+      return children_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
     };
-    // Consecutive voxels of a run mostly share their octants: hand them over a stretch at a time.
+    // Consecutive voxels of a run mostly share their children: hand them over a stretch at a time.
     for (int start = run.x0; start < run.x1;) {
-      const unsigned members = octants_at(start);
-      const int end = monotone ? stretch_end_by_halving(octants_at, members, start, run.x1)
-                               : stretch_end_by_steps(octants_at, members, start, run.x1);
-      append_to_octants(octants, members, run.z, run.y, start, end);
+      const unsigned members = children_at(start);
+      const int end = monotone ? stretch_end_by_halving(children_at, members, start, run.x1)
+                               : stretch_end_by_steps(children_at, members, start, run.x1);
+      append_to_children(children, members, run.z, run.y, start, end);
       start = end;
     }
   }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "level_image.h"
 #include "scene_geometry.h"
+#include "scene_voxels.h"
 
 #include <array>
 #include <vector>
 
 // A stretch of voxels x0 <= x < x1 of row y of slice z, all non-zero in the scene. A sector's
 // voxels are a list of runs in scan order (slice, row, column ascending), so every sum over them
-// is accumulated in the same order as a full scan of its level image, and their values are those
-// of the scene (level image 0), from which every sector's voxels are copied unchanged.
+// is accumulated in the same order as a full scan of the scene, and their values are the scene's.
 struct VoxelRun {
   int z;
   int y;
@@ -18,12 +17,13 @@ struct VoxelRun {
 };
 
 // Replaces *runs with the runs of non-zero voxels of the whole scene. May throw std::bad_alloc.
-void collect_runs(const LevelImage &scene, const SceneGeometry &g, std::vector<VoxelRun> *runs);
+void collect_runs(const SceneVoxels &voxels, const SceneGeometry &g, std::vector<VoxelRun> *runs);
 
-// Splits the voxels `parent` of a sector with the given centre and axes into its eight octants:
-// octant k receives the voxels whose offset from the centre has a non-negative dot product with
-// each axis, axis j taken reversed for every set bit j of k. A voxel on a dividing plane goes to
-// both sides. Each octant list is replaced and stays in scan order. May throw std::bad_alloc.
-void split_into_octants(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
-                        const double centre[3], const double axes[9],
-                        std::array<std::vector<VoxelRun>, 8> *octants);
+// Splits the voxels `parent` of a sector with the given centre and axes among its eight
+// children: child k receives the voxels whose offset from the centre has a non-negative dot
+// product with each axis, axis j taken reversed for every set bit j of k. A voxel on a dividing
+// plane goes to both sides. Each child's list is replaced and stays in scan order. May throw
+// std::bad_alloc.
+void split_into_children(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
+                         const double centre[3], const double axes[9],
+                         std::array<std::vector<VoxelRun>, 8> *children);

@@ -1,11 +1,11 @@
 // The whole sector walk (numbering and computing every sector) on a 256^3 8-bit scene holding a
 // tilted ellipsoid, so that no principal axis lies along the grid.
 
-#include "level_image.h"
-#include "octant_codes.h"
-#include "octant_tree.h"
+#include "compute_sector.h"
+#include "failures.h"
 #include "scene_geometry.h"
-#include "subdivision.h"
+#include "scene_voxels.h"
+#include "sector_tree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 struct BenchScene {
   SceneGeometry geometry;
-  LevelImage image;
+  SceneVoxels voxels;
 };
 
 const BenchScene &ellipsoid_scene() {
@@ -27,7 +27,7 @@ const BenchScene &ellipsoid_scene() {
     for (int z = 0; z < n; ++z)
       locations[z] = 0.8f * z;
     make_scene_geometry(n, n, n, 0.7f, 0.7f, locations.data(), &s.geometry);
-    allocate_level_image(s.geometry, 8, &s.image);
+    allocate_scene_voxels(s.geometry, 8, &s.voxels);
     // Semi-axes of 110, 75 and 45 voxels, turned by 30 degrees about z and 20 about x.
     const double cz = std::cos(0.52), sz = std::sin(0.52), cx = std::cos(0.35), sx = std::sin(0.35);
     for (int z = 0; z < n; ++z)
@@ -38,7 +38,7 @@ const BenchScene &ellipsoid_scene() {
           const double v = cx * t + sx * pz, w = -sx * t + cx * pz;
           const double r = u * u / (110.0 * 110) + v * v / (75.0 * 75) + w * w / (45.0 * 45);
           if (r <= 1)
-            s.image.bytes[(static_cast<std::size_t>(z) * n + y) * n + x] =
+            s.voxels.bytes[(static_cast<std::size_t>(z) * n + y) * n + x] =
                 static_cast<unsigned char>(1 + (x + 3 * y + 7 * z) % 255);
         }
     return s;
@@ -53,10 +53,10 @@ void BM_SectorWalk(benchmark::State &state) {
     SectorTree tree;
     number_sectors(nlevels, &tree);
     SectorWork work;
-    start_sector_work(scene.geometry, scene.image, &tree, &work);
-    const int rc =
+    start_sector_work(scene.geometry, scene.voxels, &tree, &work);
+    const Failure rc =
         walk_sectors(nlevels, [&](const SectorVisit &v) { return compute_sector(&work, v); });
-    if (rc != OCTANT_OK)
+    if (rc != Failure::none)
       state.SkipWithError("the walk failed");
     benchmark::DoNotOptimize(tree.sectors.data());
   }

@@ -7,7 +7,6 @@
 
 #include "read_scene.h"
 #include "report.h"
-#include "unpack_bits.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "moments.h"
 #include "principal_axes.h"
-#include "scene_fixture.h"
+#include "test_scene.h"
 #include "voxel_runs.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@ struct Described {
 
 Described describe(const TestScene &s) {
   std::vector<VoxelRun> runs;
-  collect_runs(s.image, s.geometry, &runs);
-  Described d{first_pass(runs, s.image, s.geometry), {}, {}};
+  collect_runs(s.voxels, s.geometry, &runs);
+  Described d{first_pass(runs, s.voxels, s.geometry), {}, {}};
   if (d.m.mass != 0) {
     centre_of(d.m, s.geometry, d.centre);
-    covariance(runs, s.image, s.geometry, d.centre, d.m.mass, d.k);
+    covariance(runs, s.voxels, s.geometry, d.centre, d.m.mass, d.k);
   }
   return d;
 }

@@ -1,6 +1,6 @@
 #include "moments.h"
 #include "principal_axes.h"
-#include "scene_fixture.h"
+#include "test_scene.h"
 #include "voxel_runs.h"
 
 #include <gtest/gtest.h>
@@ -179,12 +179,12 @@ std::array<double, 9> covariance_of(const std::vector<std::array<int, 3>> &voxel
   for (const auto &v : voxels)
     set_voxel(&s, v[0], v[1], v[2], 1);
   std::vector<VoxelRun> runs;
-  collect_runs(s.image, s.geometry, &runs);
-  const Moments m = first_pass(runs, s.image, s.geometry);
+  collect_runs(s.voxels, s.geometry, &runs);
+  const Moments m = first_pass(runs, s.voxels, s.geometry);
   double centre[3];
   centre_of(m, s.geometry, centre);
   std::array<double, 9> k;
-  covariance(runs, s.image, s.geometry, centre, m.mass, k.data());
+  covariance(runs, s.voxels, s.geometry, centre, m.mass, k.data());
   return k;
 }
 

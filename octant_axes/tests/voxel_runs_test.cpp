@@ -1,4 +1,4 @@
-#include "scene_fixture.h"
+#include "test_scene.h"
 #include "voxel_runs.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ std::vector<VoxelRun> runs_by_value(const TestScene &s) {
     for (int y = 0; y < g.rows; ++y)
       for (int x = 0; x < g.columns; ++x) {
         const std::int64_t i = (static_cast<std::int64_t>(z) * g.rows + y) * g.columns + x;
-        const unsigned v = s.image.bytes_per_voxel == 1 ? s.image.bytes[i] : s.image.words[i];
+        const unsigned v = s.voxels.bytes_per_voxel == 1 ? s.voxels.bytes[i] : s.voxels.words[i];
         if (v == 0)
           continue;
         if (!runs.empty() && runs.back().z == z && runs.back().y == y && runs.back().x1 == x)
@@ -49,7 +49,7 @@ TEST(CollectRuns, MatchesAScanValueByValueOnRowsOfEveryWidth) {
             set_voxel(&s, x, y, z, bits == 8 ? byte_values[pick(0, 3)] : word_values[pick(0, 6)]);
         }
     std::vector<VoxelRun> runs;
-    collect_runs(s.image, s.geometry, &runs);
+    collect_runs(s.voxels, s.geometry, &runs);
     const std::vector<VoxelRun> expected = runs_by_value(s);
     ASSERT_EQ(runs.size(), expected.size()) << "scene " << n;
     for (std::size_t i = 0; i < runs.size(); ++i)

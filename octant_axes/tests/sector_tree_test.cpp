@@ -1,5 +1,5 @@
-#include "octant_codes.h"
-#include "octant_tree.h"
+#include "failures.h"
+#include "sector_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +27,25 @@ TEST(SectorCount, FollowsTheGeometricSeries) {
   const struct { int nlevels, count; } cases[] = {{1, 1}, {2, 9}, {3, 73}, {4, 585}, {5, 4681}};
   for (const auto &c : cases) {
     int count = -1;
-    EXPECT_EQ(sector_count(c.nlevels, &count), OCTANT_OK) << c.nlevels;
+    EXPECT_EQ(sector_count(c.nlevels, &count), Failure::none) << c.nlevels;
     EXPECT_EQ(count, c.count) << c.nlevels;
   }
 }
 
 TEST(SectorCount, RefusesTreesWithoutRootOrBeyondAnInt) {
   // 12 levels have more than 2^31 sectors; 22 levels would overflow 8^nlevels in 64 bits.
-  for (int nlevels : {0, -1, INT_MIN, 12, 22, INT_MAX}) {
+  const struct {
+    int nlevels;
+    Failure failure;
+  } cases[] = {{0, Failure::usage},          {-1, Failure::usage},
+               {INT_MIN, Failure::usage},    {12, Failure::out_of_memory},
+               {22, Failure::out_of_memory}, {INT_MAX, Failure::out_of_memory}};
+  for (const auto &c : cases) {
     int count = -1;
-    EXPECT_EQ(sector_count(nlevels, &count), OCTANT_BAD_LEVELS) << nlevels;
-    EXPECT_EQ(count, -1) << nlevels;
+    EXPECT_EQ(sector_count(c.nlevels, &count), c.failure) << c.nlevels;
+    EXPECT_EQ(count, -1) << c.nlevels;
     SectorTree tree;
-    EXPECT_EQ(number_sectors(nlevels, &tree), OCTANT_BAD_LEVELS) << nlevels;
+    EXPECT_EQ(number_sectors(c.nlevels, &tree), c.failure) << c.nlevels;
   }
 }
 
@@ -51,9 +57,9 @@ TEST(WalkSectors, VisitsInPreorderWithChildIndices) {
     EXPECT_EQ(walk_sectors(nlevels,
                            [&](const SectorVisit &s) {
                              seen.push_back(s);
-                             return 0;
+                             return Failure::none;
                            }),
-              0);
+              Failure::none);
     ASSERT_EQ(seen.size(), e.visits.size()) << nlevels;
     for (std::size_t i = 0; i < seen.size(); ++i) {
       EXPECT_EQ(seen[i].number, e.visits[i].number) << nlevels << " levels, visit " << i;
@@ -63,14 +69,14 @@ TEST(WalkSectors, VisitsInPreorderWithChildIndices) {
   }
 }
 
-TEST(WalkSectors, StopsAtTheFirstNonZeroVisit) {
+TEST(WalkSectors, StopsAtTheFirstFailedVisit) {
   int visits = 0;
   EXPECT_EQ(walk_sectors(3,
                          [&](const SectorVisit &s) {
                            ++visits;
-                           return s.number == 10 ? 42 : 0;
+                           return s.number == 10 ? Failure::out_of_memory : Failure::none;
                          }),
-            42);
+            Failure::out_of_memory);
   EXPECT_EQ(visits, 11);
 }
 
@@ -79,7 +85,7 @@ TEST(NumberSectors, ParentsAreTheLastSectorVisitedOneLevelUp) {
     Expected e;
     preorder(0, 0, -1, nlevels, &e);
     SectorTree tree;
-    ASSERT_EQ(number_sectors(nlevels, &tree), OCTANT_OK);
+    ASSERT_EQ(number_sectors(nlevels, &tree), Failure::none);
     EXPECT_EQ(tree.nlevels, nlevels);
     EXPECT_EQ(tree.count, static_cast<int>(e.parent.size()));
     EXPECT_EQ(tree.parent, e.parent) << nlevels;
@@ -90,7 +96,7 @@ TEST(NumberSectors, ParentsAreTheLastSectorVisitedOneLevelUp) {
 
 TEST(NumberSectors, ThreeLevelsNumberChildrenAfterTheirSubtrees) {
   SectorTree tree;
-  ASSERT_EQ(number_sectors(3, &tree), OCTANT_OK);
+  ASSERT_EQ(number_sectors(3, &tree), Failure::none);
   ASSERT_EQ(tree.count, 73);
   EXPECT_EQ(tree.parent[0], -1);
   EXPECT_EQ(tree.parent[1], 0);

@@ -1,44 +1,42 @@
-#include "octant_tree.h"
+#include "sector_tree.h"
 
 #include "memory_limit.h"
-#include "octant_codes.h"
 
 #include <climits>
 #include <cstdint>
 #include <new>
 
-int sector_count(int nlevels, int *count) {
+Failure sector_count(int nlevels, int *count) {
   if (nlevels < 1)
-    return OCTANT_BAD_LEVELS;
+    return Failure::usage;
   // Sum level by level, so the count is refused before 8^nlevels itself can overflow.
   std::int64_t total = 0, level_size = 1;
   for (int l = 0; l < nlevels; ++l) {
     total += level_size;
     if (total > INT_MAX)
-      return OCTANT_BAD_LEVELS;
+      return Failure::out_of_memory;
     level_size *= 8;
   }
   // The sector table, the parent table and the per-level visit lists.
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(total) * (sizeof(Sector) + 2 * sizeof(int));
   if (!fits_in_memory(bytes))
-    return OCTANT_NO_MEMORY;
+    return Failure::out_of_memory;
   *count = static_cast<int>(total);
-  return OCTANT_OK;
+  return Failure::none;
 }
 
-int walk_sectors(int nlevels, const std::function<int(const SectorVisit &)> &visit) {
+Failure walk_sectors(int nlevels, const std::function<Failure(const SectorVisit &)> &visit) {
   int count = 0;
-  if (sector_count(nlevels, &count) != OCTANT_OK)
-    return OCTANT_BAD_LEVELS;
+  if (const Failure f = sector_count(nlevels, &count); f != Failure::none)
+    return f;
   std::vector<int> counter(nlevels, 0);
   int level = 0;
   for (int number = 0;; ++number) {
-    const int rc = visit({number, level, counter[level]});
-    if (rc != 0)
-      return rc;
+    if (const Failure f = visit({number, level, counter[level]}); f != Failure::none)
+      return f;
     if (number + 1 == count)
-      return 0;
+      return Failure::none;
     if (level < nlevels - 1) {
       ++level;
       counter[level] = 0;
@@ -52,11 +50,10 @@ int walk_sectors(int nlevels, const std::function<int(const SectorVisit &)> &vis
   }
 }
 
-int number_sectors(int nlevels, SectorTree *tree) {
+Failure number_sectors(int nlevels, SectorTree *tree) {
   int count = 0;
-  const int rc = sector_count(nlevels, &count);
-  if (rc != OCTANT_OK)
-    return rc;
+  if (const Failure f = sector_count(nlevels, &count); f != Failure::none)
+    return f;
   try {
     tree->nlevels = nlevels;
     tree->count = count;
@@ -73,10 +70,10 @@ int number_sectors(int nlevels, SectorTree *tree) {
       if (s.level >= 1)
         tree->parent[s.number] = visited[s.level - 1][filled[s.level - 1] - 1];
       visited[s.level][filled[s.level]++] = s.number;
-      return 0;
+      return Failure::none;
     });
   } catch (const std::bad_alloc &) {
-    return OCTANT_NO_MEMORY;
+    return Failure::out_of_memory;
   }
-  return OCTANT_OK;
+  return Failure::none;
 }

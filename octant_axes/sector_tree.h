@@ -1,4 +1,10 @@
+// The sector tree: the whole object is sector 0 of level 0, and every sector above the last level
+// has eight children, the parts of it on either side of the three planes through its centre
+// perpendicular to its axes. This file numbers the tree and walks it; compute_sector.h computes a
+// sector's statistics.
 #pragma once
+
+#include "failures.h"
 
 #include <functional>
 #include <vector>
@@ -30,17 +36,18 @@ struct SectorTree {
   std::vector<Sector> sectors; // all zero until computed
 };
 
-// (8^nlevels - 1) / 7 into *count. Returns OCTANT_OK, OCTANT_BAD_LEVELS when nlevels < 1 or the
-// count does not fit an int, or OCTANT_NO_MEMORY when the sector tables would not fit in memory.
-// Nothing is allocated.
-int sector_count(int nlevels, int *count);
+// (8^nlevels - 1) / 7 into *count. Returns Failure::none, Failure::usage when nlevels < 1 (a
+// tree without a root), or Failure::out_of_memory when the count does not fit an int or the
+// sector tables would not fit in memory. Nothing is allocated.
+Failure sector_count(int nlevels, int *count);
 
-// Calls visit once per sector of the tree of nlevels levels (sector_count(nlevels) must succeed),
-// in preorder number order, stepping with the per-level child counters. Stops at the first visit
-// that returns non-zero and returns that value; returns 0 after the last sector.
-int walk_sectors(int nlevels, const std::function<int(const SectorVisit &)> &visit);
+// Calls visit once per sector of the tree of nlevels levels, in preorder number order, stepping
+// with the per-level child counters. Stops at the first visit that returns a failure and returns
+// it; returns the failure of sector_count without a visit, and Failure::none after the last
+// sector.
+Failure walk_sectors(int nlevels, const std::function<Failure(const SectorVisit &)> &visit);
 
 // Checks nlevels as sector_count does, allocates the tables of *tree (sectors zeroed) and fills
 // the parent table by a first walk, from the per-level lists of visited sectors. Returns
-// OCTANT_OK or the code of sector_count; *tree is only usable after OCTANT_OK.
-int number_sectors(int nlevels, SectorTree *tree);
+// Failure::none or the failure of sector_count; *tree is only usable after Failure::none.
+Failure number_sectors(int nlevels, SectorTree *tree);

@@ -1,8 +1,8 @@
-#include "octant_codes.h"
-#include "octant_tree.h"
+#include "compute_sector.h"
+#include "failures.h"
 #include "principal_axes.h"
-#include "scene_fixture.h"
-#include "subdivision.h"
+#include "sector_tree.h"
+#include "test_scene.h"
 #include "voxel_runs.h"
 
 #include <gtest/gtest.h>
@@ -137,10 +137,10 @@ bool reference_sectors(const SceneGeometry &g, const VoxelBuffer<T> &voxels, int
 }
 
 // The core's walk as the driver runs it: number, then compute every sector.
-int computed_sectors(const TestScene &s, int nlevels, SectorTree *tree) {
-  EXPECT_EQ(number_sectors(nlevels, tree), OCTANT_OK);
+Failure computed_sectors(const TestScene &s, int nlevels, SectorTree *tree) {
+  EXPECT_EQ(number_sectors(nlevels, tree), Failure::none);
   SectorWork work;
-  start_sector_work(s.geometry, s.image, tree, &work);
+  start_sector_work(s.geometry, s.voxels, tree, &work);
   return walk_sectors(nlevels, [&](const SectorVisit &v) { return compute_sector(&work, v); });
 }
 
@@ -181,14 +181,15 @@ void expect_reference_sectors(int scenes, int min_columns, int max_columns, unsi
     std::vector<Sector> expected;
     SectorTree tree;
     testing::internal::CaptureStderr();
-    const bool expected_ok = s.image.bytes_per_voxel == 1
-                                 ? reference_sectors(s.geometry, s.image.bytes, nlevels, &expected)
-                                 : reference_sectors(s.geometry, s.image.words, nlevels, &expected);
+    const bool expected_ok =
+        s.voxels.bytes_per_voxel == 1
+            ? reference_sectors(s.geometry, s.voxels.bytes, nlevels, &expected)
+            : reference_sectors(s.geometry, s.voxels.words, nlevels, &expected);
     const std::string expected_messages = testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
-    const int rc = computed_sectors(s, nlevels, &tree);
+    const Failure rc = computed_sectors(s, nlevels, &tree);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_messages) << "scene " << n;
-    ASSERT_EQ(rc, expected_ok ? OCTANT_OK : OCTANT_EMPTY_OBJECT) << "scene " << n;
+    ASSERT_EQ(rc, expected_ok ? Failure::none : Failure::empty_object) << "scene " << n;
     if (!expected_ok)
       continue;
     for (int i = 0; i < tree.count; ++i)
@@ -206,60 +207,60 @@ TEST(ComputeSector, MatchesTheStraightforwardAlgorithmOnWideRows) {
   expect_reference_sectors(20, 30, 130, 2027);
 }
 
-TEST(SplitIntoOctants, VoxelsOnDividingPlanesGoToBothSides) {
+TEST(SplitIntoChildren, VoxelsOnDividingPlanesGoToBothSides) {
   // Centre (1, 1, 1) with the unit axes: the centre voxel lies on three planes, the x arms on
   // two, the corners of the middle slice on one and the far corner on none.
   TestScene s = make_test_scene(3, 3, {0.0f, 1.0f, 2.0f});
   const struct {
     int x, y, z;
-    int octants;
+    int children;
   } cases[] = {{1, 1, 1, 8}, {0, 1, 1, 4}, {2, 1, 1, 4}, {0, 0, 1, 2},
                {2, 2, 1, 2}, {2, 1, 0, 2}, {2, 2, 2, 1}, {0, 0, 0, 1}};
   for (const auto &c : cases)
     set_voxel(&s, c.x, c.y, c.z, 1);
   std::vector<VoxelRun> runs;
-  collect_runs(s.image, s.geometry, &runs);
+  collect_runs(s.voxels, s.geometry, &runs);
   const double centre[3] = {1, 1, 1};
   const double axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  std::array<std::vector<VoxelRun>, 8> octants;
-  split_into_octants(runs, s.geometry, centre, axes, &octants);
+  std::array<std::vector<VoxelRun>, 8> children;
+  split_into_children(runs, s.geometry, centre, axes, &children);
   for (const auto &c : cases) {
     int found = 0;
     for (int k = 0; k < 8; ++k)
-      for (const VoxelRun &r : octants[k])
+      for (const VoxelRun &r : children[k])
         if (r.z == c.z && r.y == c.y && r.x0 <= c.x && c.x < r.x1) {
           ++found;
           // Child k lies on the negative side of axis j exactly when bit j of k is set.
           const int offsets[3] = {c.x - 1, c.y - 1, c.z - 1};
           for (int j = 0; j < 3; ++j)
             EXPECT_TRUE(((k >> j) & 1) ? offsets[j] <= 0 : offsets[j] >= 0)
-                << c.x << c.y << c.z << " in octant " << k;
+                << c.x << c.y << c.z << " in child " << k;
         }
-    EXPECT_EQ(found, c.octants) << "voxel " << c.x << ", " << c.y << ", " << c.z;
+    EXPECT_EQ(found, c.children) << "voxel " << c.x << ", " << c.y << ", " << c.z;
   }
 }
 
-TEST(SplitIntoOctants, RowsWithInfiniteTermsAreSplitVoxelByVoxel) {
+TEST(SplitIntoChildren, RowsWithInfiniteTermsAreSplitVoxelByVoxel) {
   // An infinite pixel height makes the row terms of the dot products infinite, and axes of 1e300
   // turn every column offset but that of column 3 into an infinite product: the infinities
   // cancel (into NaN, on no side) for axis 0 left of column 3 and for axis 1 right of it. Only
-  // column 3 lies in an octant: the positive side of axes 0 and 2, the negative side of axis 1.
+  // column 3 lies in a child: the positive side of axes 0 and 2, the negative side of axis 1.
   TestScene s = make_test_scene(8, 2, {0.0f}, 1e9f, std::numeric_limits<float>::infinity());
   for (int x = 0; x < 8; ++x)
     set_voxel(&s, x, 1, 0, 1);
   std::vector<VoxelRun> runs;
-  collect_runs(s.image, s.geometry, &runs);
+  collect_runs(s.voxels, s.geometry, &runs);
   const double centre[3] = {3e9, 0, 0};
   const double axes[9] = {1e300, 1, 0, 1e300, -1, 0, 0, 1, 0};
-  std::array<std::vector<VoxelRun>, 8> octants;
-  split_into_octants(runs, s.geometry, centre, axes, &octants);
+  std::array<std::vector<VoxelRun>, 8> children;
+  split_into_children(runs, s.geometry, centre, axes, &children);
   using Runs = std::vector<std::array<int, 4>>;
   for (int k = 0; k < 8; ++k) {
     Runs found;
-    for (const VoxelRun &r : octants[k])
+    for (const VoxelRun &r : children[k])
       found.push_back({r.z, r.y, r.x0, r.x1});
     const Runs expected = k == 2 ? Runs{{0, 1, 3, 4}} : Runs{};
-    EXPECT_EQ(found, expected) << "octant " << k;
+    EXPECT_EQ(found, expected) << "child " << k;
   }
 }
 
@@ -267,7 +268,7 @@ TEST(ComputeSector, SingleVoxelFillsEverySectorAlike) {
   TestScene s = make_test_scene(4, 5, {10.0f}, 0.5f, 2.0f);
   set_voxel(&s, 2, 3, 0, 1);
   SectorTree tree;
-  ASSERT_EQ(computed_sectors(s, 3, &tree), OCTANT_OK);
+  ASSERT_EQ(computed_sectors(s, 3, &tree), Failure::none);
   for (int i = 0; i < tree.count; ++i) {
     const Sector &sector = tree.sectors[i];
     EXPECT_EQ(sector.mass, 1.0) << i;
@@ -292,7 +293,7 @@ TEST(ComputeSector, EmptyChildrenAndTheirDescendantsTakeTheParentCentre) {
   set_voxel(&s, 0, 2, 0, 1);
   set_voxel(&s, 0, 0, 1, 1);
   SectorTree tree;
-  ASSERT_EQ(computed_sectors(s, 3, &tree), OCTANT_OK);
+  ASSERT_EQ(computed_sectors(s, 3, &tree), Failure::none);
   const Sector &root = tree.sectors[0];
   ASSERT_EQ(std::vector<double>(root.centre, root.centre + 3),
             std::vector<double>({2.0, 1.0, 0.5}));
@@ -322,7 +323,7 @@ TEST(ComputeSector, EmptyChildrenAndTheirDescendantsTakeTheParentCentre) {
 TEST(ComputeSector, EmptyObjectIsReported) {
   const TestScene s = make_test_scene(3, 3, {0.0f, 1.0f});
   SectorTree tree;
-  EXPECT_EQ(computed_sectors(s, 2, &tree), OCTANT_EMPTY_OBJECT);
+  EXPECT_EQ(computed_sectors(s, 2, &tree), Failure::empty_object);
 }
 
 } // namespace
