@@ -71,8 +71,12 @@ int k_load_dictionary(const char *version, int kind) {
     return K_NO_DICTIONARY;
   DictionaryEntry table[K_DICTIONARY_CAPACITY];
   const int count = k_scan_dictionary(fp, table);
+  // A file that cannot be read (a folder opens, but reading it fails) or that lists fewer
+  // entries than the kind has fields would leave the header operations searching for stale or
+  // zero entries and calling the header complete: it is refused like any malformed dictionary.
+  const bool unreadable = std::ferror(fp) != 0;
   std::fclose(fp);
-  if (count < 0)
+  if (count < K_GENERAL_FIELD_COUNT + k_data_kinds[kind].field_count || unreadable)
     return K_NO_DICTIONARY;
   std::memcpy(k_dictionary, table, sizeof table[0] * static_cast<std::size_t>(count));
   return K_OK;

@@ -248,7 +248,9 @@ static int k_read_list(FILE *fp, KSearchState *state, const DictionaryEntry *ent
   const T *read = static_cast<const T *>(block);
   const std::int64_t n =
       first_plus_one ? (m > 0 ? static_cast<std::int64_t>(read[0]) : 0) + 1 : count;
-  if (n < 0) {
+  // A list counted by its own first value must have room for that value: a first value below 0
+  // is malformed, and no list is kept, so nothing can later read a slot that was never written.
+  if (n < (first_plus_one ? 1 : 0)) {
     k_note_missing_item(code, entry);
   } else {
     *values = k_new_list<T>(read, m, n, -1);

@@ -67,17 +67,27 @@ int patch_group_length(FILE *fp, long length_position, std::uint32_t group_bytes
   return std::fseek(fp, *end, SEEK_SET) == 0 ? K_OK : K_SEEK_FAILED;
 }
 
+// The value length of count values of value_size bytes; a list too long for the 32-bit length
+// field is a caller's mistake.
+std::uint32_t list_length(std::int64_t count, std::int64_t value_size) {
+  if (count > static_cast<std::int64_t>(UINT32_MAX) / value_size)
+    k_print_fatal_error("KWriteHeader", "The values of a list do not fit one item.", 0);
+  return static_cast<std::uint32_t>(count * value_size);
+}
+
 // Writes the value bytes of a real array item: the values printed with "%e" and joined by
 // backslashes, padded to an even total, which is stored in *total.
-int write_real_texts(FILE *fp, const float *values, int count, std::uint32_t *total) {
+int write_real_texts(FILE *fp, const float *values, std::int64_t count, std::uint32_t *total) {
   *total = 0;
-  for (int i = 0; i < count; ++i) {
+  for (std::int64_t i = 0; i < count; ++i) {
     char text[K_REAL_TEXT_SIZE] = {};
     const bool last = i == count - 1;
     std::snprintf(text, sizeof text - 1, last ? "%e" : "%e\\", static_cast<double>(values[i]));
     std::uint32_t length = static_cast<std::uint32_t>(std::strlen(text));
     if (last && (*total + length) % 2 != 0)
       text[length++] = ' ';
+    if (length > UINT32_MAX - *total)
+      k_print_fatal_error("KWriteHeader", "The values of a list do not fit one item.", 0);
     const int rc = write_chars(fp, text, length);
     if (rc != K_OK)
       return rc;
@@ -140,11 +150,12 @@ int k_write_real_item(FILE *fp, const DictionaryEntry *entry, int valid, float v
 }
 
 int k_write_int_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const int *values,
-                           int count, int *code, std::uint32_t *group_bytes) {
+                           std::int64_t count, int *code, std::uint32_t *group_bytes) {
   const bool present = valid && values != nullptr && count >= 0;
-  const std::uint32_t length = present ? 4 * static_cast<std::uint32_t>(count) : 0;
+  const std::uint32_t length = present ? list_length(count, 4) : 0;
+  const int n = static_cast<int>(length / 4);
   int rc = write_head(fp, entry, valid, length, code);
-  if (rc == K_OK && present && count > 0 && k_write_values(values, 4, count, fp) != count)
+  if (rc == K_OK && n > 0 && k_write_values(values, 4, n, fp) != n)
     rc = K_SHORT_WRITE;
   if (rc != K_OK)
     return rc;
@@ -153,11 +164,12 @@ int k_write_int_array_item(FILE *fp, const DictionaryEntry *entry, int valid, co
 }
 
 int k_write_short_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const short *values,
-                             int count, int *code, std::uint32_t *group_bytes) {
+                             std::int64_t count, int *code, std::uint32_t *group_bytes) {
   const bool present = valid && values != nullptr && count >= 0;
-  const std::uint32_t length = present ? 2 * static_cast<std::uint32_t>(count) : 0;
+  const std::uint32_t length = present ? list_length(count, 2) : 0;
+  const int n = static_cast<int>(length / 2);
   int rc = write_head(fp, entry, valid, length, code);
-  if (rc == K_OK && present && count > 0 && k_write_values(values, 2, count, fp) != count)
+  if (rc == K_OK && n > 0 && k_write_values(values, 2, n, fp) != n)
     rc = K_SHORT_WRITE;
   if (rc != K_OK)
     return rc;
@@ -168,12 +180,13 @@ int k_write_short_array_item(FILE *fp, const DictionaryEntry *entry, int valid, 
 // The length goes out as 0 and is patched once the texts are written, so the values are printed
 // only once and need no buffer of their own.
 int k_write_real_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const float *values,
-                            int count, int *code, std::uint32_t *group_bytes) {
+                            std::int64_t count, int *code, std::uint32_t *group_bytes) {
   int rc = write_head(fp, entry, valid, 0, code);
   if (rc != K_OK)
     return rc;
   std::uint32_t total = 0;
   if (valid && values != nullptr && count > 0) {
+    list_length(count, 4); // every value takes four characters at least ("inf" and a separator)
     rc = write_real_texts(fp, values, count, &total);
     if (rc != K_OK)
       return rc;

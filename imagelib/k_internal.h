@@ -103,10 +103,11 @@ constexpr int K_DICTIONARY_CAPACITY = 100;
 const DictionaryEntry *k_dictionary_entry(int position);
 
 // Loads "$KORALIN_ENV/FILES/<kind name><version>.SPC", one entry per line from position 0.
-// Returns 0; 7 when KORALIN_ENV is not set; 103 when the file cannot be opened, or holds more than
-// 100 lines, a line that is not "hex hex type name", a number above 0xFFFF or a type longer than
-// 3 characters, or when the path would not fit 255 characters. A refused file leaves the table
-// as it was.
+// Returns 0; 7 when KORALIN_ENV is not set; 103 when the file cannot be opened or read, or holds
+// fewer lines than the kind has fields (32 general ones and the part record's) or more than 100,
+// a line that is not "hex hex type name", a number above 0xFFFF or a type longer than 3
+// characters, or when the path would not fit 255 characters. A refused file leaves the table as
+// it was.
 int k_load_dictionary(const char *version, int kind);
 
 // Ranks an absent field into the report: *code rises 0 -> 107 -> 106 -> 104 by the entry's type,
@@ -179,7 +180,8 @@ int k_read_int_array_item(FILE *fp, KSearchState *state, const DictionaryEntry *
                           int **values, std::int64_t count, int *valid);
 
 // A list of count 16-bit values; with first_plus_one the count is the first value read plus one
-// (1 when the item holds no whole value).
+// (1 when the item holds no whole value), and a first value below 0 leaves no list and notes the
+// item absent.
 int k_read_short_array_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
                             short **values, std::int64_t count, bool first_plus_one, int *valid);
 
@@ -210,16 +212,18 @@ int k_write_short_item(FILE *fp, const DictionaryEntry *entry, int valid, short 
 int k_write_real_item(FILE *fp, const DictionaryEntry *entry, int valid, float value, int *code,
                       std::uint32_t *group_bytes);
 
-// count values; values may be null only when valid is 0 or count is 0.
+// count values; values may be null only when valid is 0 or count is 0. Counts are 64-bit because
+// they are products of record fields; a list whose value would not fit the 32-bit item length is
+// a caller's mistake, reported as fatal.
 int k_write_int_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const int *values,
-                           int count, int *code, std::uint32_t *group_bytes);
+                           std::int64_t count, int *code, std::uint32_t *group_bytes);
 
 int k_write_short_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const short *values,
-                             int count, int *code, std::uint32_t *group_bytes);
+                             std::int64_t count, int *code, std::uint32_t *group_bytes);
 
 // count values printed with "%e" and joined by '\\'; the item length is patched afterwards.
 int k_write_real_array_item(FILE *fp, const DictionaryEntry *entry, int valid, const float *values,
-                            int count, int *code, std::uint32_t *group_bytes);
+                            std::int64_t count, int *code, std::uint32_t *group_bytes);
 
 // Patches *group_bytes into the open group's length value at file offset *length_position, then
 // writes the 12-byte length item of next_group at the group's end. Afterwards *length_position
@@ -289,7 +293,7 @@ void k_split_labels(const char *text, char (*labels)[K_LABEL_SIZE], int count);
 // Length of a subscene array (num_of_subscenes, num_of_samples) of a record of dimension: 1 for
 // dimension 3, 1 + values[0] for 4, and so on one level per further dimension. 0 when no length is
 // defined: a dimension below 3 or no array.
-int k_count_subscene_values(int dimension, const short *values);
+std::int64_t k_count_subscene_values(int dimension, const short *values);
 
 // Copies text into out (20 bytes, at most 19 characters kept): digits unchanged, spaces as '0',
 // everything else as separator.

@@ -86,10 +86,16 @@ unsigned k_real_list_field(KPartReader *r, int field, float **values, std::int64
 }
 
 unsigned k_subscene_field(KPartReader *r, int field, short **values, int dimension) {
-  return k_field(r, field,
-                 [&](FILE *fp, KSearchState *s, const DictionaryEntry *e, int *c, int *v) {
-                   return k_read_short_array_item(fp, s, e, c, values, 1, dimension == 4, v);
-                 });
+  const unsigned valid =
+      k_field(r, field, [&](FILE *fp, KSearchState *s, const DictionaryEntry *e, int *c, int *v) {
+        return k_read_short_array_item(fp, s, e, c, values, 1, dimension == 4, v);
+      });
+  // Above four dimensions one value is kept, but the header writer counts the array by the
+  // subscene rule: the value is only complete when that rule asks for nothing more.
+  if (valid == 0 || dimension < 5 || (*values)[0] <= 0)
+    return valid;
+  k_note_missing_item(&r->state->code, k_dictionary_entry(r->first + field));
+  return 0;
 }
 
 std::int64_t k_location_count(int dimension, const short *subscenes) {

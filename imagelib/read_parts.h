@@ -34,7 +34,8 @@ unsigned k_int_list_field(KPartReader *r, int field, int **values, std::int64_t 
 unsigned k_real_list_field(KPartReader *r, int field, float **values, std::int64_t count);
 
 // A subscene array (num_of_subscenes, num_of_samples): first value + 1 values for dimension 4,
-// one value for every other dimension.
+// one value for every other dimension. Above four dimensions the array is valid only when its
+// one value is all that k_count_subscene_values reads (a first value of 0 or less).
 unsigned k_subscene_field(KPartReader *r, int field, short **values, int dimension);
 
 // Expected length of the location list that follows a subscene array: values[0], plus

@@ -20,14 +20,15 @@ void k_split_labels(const char *text, char (*labels)[K_LABEL_SIZE], int count) {
     labels[slot][length] = '\0';
 }
 
-int k_count_subscene_values(int dimension, const short *values) {
+std::int64_t k_count_subscene_values(int dimension, const short *values) {
   if (values == nullptr || dimension < 3)
     return 0;
-  int index = 1;
-  int next = values[0];
+  // Sums of 16-bit counts over many levels pass the range of int.
+  std::int64_t index = 1;
+  std::int64_t next = values[0];
   for (int level = 0; level < dimension - 3; ++level) {
-    int sum = 0;
-    for (int k = 0; k < next; ++k)
+    std::int64_t sum = 0;
+    for (std::int64_t k = 0; k < next; ++k)
       sum += values[index + k];
     index += next > 0 ? next : 0;
     next = sum;

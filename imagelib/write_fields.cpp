@@ -23,19 +23,20 @@ int k_write_real_field(FILE *fp, KWriterState *state, int valid, float value) {
   return k_write_real_item(fp, next_entry(state), valid, value, &state->code, &state->group_bytes);
 }
 
-int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values, int count) {
+int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values,
+                           std::int64_t count) {
   return k_write_int_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                 &state->group_bytes);
 }
 
 int k_write_short_list_field(FILE *fp, KWriterState *state, int valid, const short *values,
-                             int count) {
+                             std::int64_t count) {
   return k_write_short_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                   &state->group_bytes);
 }
 
 int k_write_real_list_field(FILE *fp, KWriterState *state, int valid, const float *values,
-                            int count) {
+                            std::int64_t count) {
   return k_write_real_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                  &state->group_bytes);
 }
@@ -80,10 +81,10 @@ void k_check_list_storage(int list_valid, const void *list, const char *storage_
     k_print_fatal_error("KWriteHeader", storage_message, 0);
 }
 
-int k_sum_subscene_values(int dimension, const short *values) {
-  const int length = k_count_subscene_values(dimension, values);
-  int sum = 0;
-  for (int i = 0; i < length; ++i)
+std::int64_t k_sum_subscene_values(int dimension, const short *values) {
+  const std::int64_t length = k_count_subscene_values(dimension, values);
+  std::int64_t sum = 0;
+  for (std::int64_t i = 0; i < length; ++i)
     sum += values[i];
   return sum;
 }

@@ -9,11 +9,12 @@
 int k_write_text_field(FILE *fp, KWriterState *state, int valid, const char *text);
 int k_write_short_field(FILE *fp, KWriterState *state, int valid, short value);
 int k_write_real_field(FILE *fp, KWriterState *state, int valid, float value);
-int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values, int count);
+int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values,
+                           std::int64_t count);
 int k_write_short_list_field(FILE *fp, KWriterState *state, int valid, const short *values,
-                             int count);
+                             std::int64_t count);
 int k_write_real_list_field(FILE *fp, KWriterState *state, int valid, const float *values,
-                            int count);
+                            std::int64_t count);
 
 // A label block as one text item: its first count labels joined by backslashes (an empty text
 // when count <= 0). valid 1 needs labels; the joined text is released before returning.
@@ -33,4 +34,4 @@ void k_check_list_storage(int list_valid, const void *list, const char *storage_
 
 // The number of locations of a subscene array: the sum of its values over the length that
 // k_count_subscene_values gives (0 for a dimension below 3).
-int k_sum_subscene_values(int dimension, const short *values);
+std::int64_t k_sum_subscene_values(int dimension, const short *values);

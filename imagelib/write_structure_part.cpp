@@ -2,14 +2,15 @@
 
 int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *state) {
   KWriterState *s = state;
-  const int d = str->dimension;
+  // Counts are products of three 16-bit fields, which pass the range of int: 64 bits, as read.
+  const std::int64_t d = str->dimension;
   const int dv = str->dimension_valid;
   // Counts per structure take one structure, and one element, when the count is absent.
-  const int count_s = str->num_of_structures_valid ? str->num_of_structures : 1;
-  const int count_e = str->num_of_elements_valid ? str->num_of_elements : 1;
-  const int t = str->num_of_components_in_TSE;
+  const std::int64_t count_s = str->num_of_structures_valid ? str->num_of_structures : 1;
+  const std::int64_t count_e = str->num_of_elements_valid ? str->num_of_elements : 1;
+  const std::int64_t t = str->num_of_components_in_TSE;
   const int tv = str->num_of_components_in_TSE_valid;
-  const int n = str->num_of_components_in_NTSE;
+  const std::int64_t n = str->num_of_components_in_NTSE;
   const int nv = str->num_of_components_in_NTSE_valid;
   const int itv = str->num_of_integers_in_TSE_valid;
   const int inv = str->num_of_integers_in_NTSE_valid;
@@ -27,7 +28,7 @@ int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *s
   flag = k_dependent_list_flag(dv, str->axis_label_valid, str->axis_label,
                                "str->axis_label should not be NULL.",
                                "str->dimension_valid should be 1.", dv);
-  if ((rc = k_write_label_field(fp, s, flag, str->axis_label, d)))
+  if ((rc = k_write_label_field(fp, s, flag, str->axis_label, str->dimension)))
     return rc;
   flag = k_dependent_list_flag(dv, str->measurement_unit_valid, str->measurement_unit,
                                "str->measurement_unit should not be NULL.",
@@ -36,7 +37,8 @@ int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *s
     return rc;
   k_check_list_storage(str->structure_label_valid, str->structure_label,
                        "str->structure_label should not be NULL.");
-  if ((rc = k_write_label_field(fp, s, str->structure_label_valid, str->structure_label, count_s)))
+  if ((rc = k_write_label_field(fp, s, str->structure_label_valid, str->structure_label,
+                                static_cast<int>(count_s))))
     return rc;
   k_check_list_storage(str->num_of_TSE_valid, str->num_of_TSE,
                        "str->num_of_TSE should not be NULL.");
@@ -61,7 +63,7 @@ int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *s
   // The value ranges need both counts; the report carries the TSE flag, which is 1 when it is
   // num_of_structures that is absent.
   const int ranges_counted = tv && str->num_of_structures_valid;
-  const int ranges = str->num_of_structures * t;
+  const std::int64_t ranges = str->num_of_structures * t;
   flag = k_dependent_list_flag(ranges_counted, str->smallest_value_valid, str->smallest_value,
                                "str->smallest_value should not be NULL.",
                                "str->num_of_components_in_TSE_valid should be 1.", tv);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -15,6 +16,21 @@ std::string entry_text(int position) {
   return text;
 }
 
+// Lines from position first up to (not including) end, each a type-3 field of group 0029, so that
+// a test's own lines can be completed to a dictionary that lists every field of its kind.
+std::string filler_lines(int first, int end) {
+  std::string text;
+  for (int k = first; k < end; ++k) {
+    char line[32];
+    std::snprintf(line, sizeof line, "0029 %04x 3 filler\n", 0x1000 + k);
+    text += line;
+  }
+  return text;
+}
+
+constexpr int k_scene_lines = 51;
+constexpr int k_display_lines = 49;
+
 TEST(KLoadDictionary, NeedsTheEnvironmentVariableAndTheFile) {
   {
     ScopedEnv unset("KORALIN_ENV", nullptr);
@@ -22,42 +38,51 @@ TEST(KLoadDictionary, NeedsTheEnvironmentVariableAndTheFile) {
   }
   DictionaryFolder folder;
   EXPECT_EQ(k_load_dictionary("1.0", K_KIND_DISPLAY), K_NO_DICTIONARY);
-  folder.write("DISPLAY_V1.0.SPC", "0008 0010 1 code\n");
+  folder.write("DISPLAY_V1.0.SPC", "0008 0010 1 code\n" + filler_lines(1, k_display_lines));
   EXPECT_EQ(k_load_dictionary("1.0", K_KIND_DISPLAY), K_OK);
   EXPECT_EQ(k_load_dictionary("2.0", K_KIND_DISPLAY), K_NO_DICTIONARY);
 }
 
 TEST(KLoadDictionary, FillsTheTableFromPositionZeroAndIgnoresNames) {
   DictionaryFolder folder;
-  folder.write("SCENE_V1.0.SPC", "0008 0010 1 a\n0008 0040 1D b\n0029 0a00 3 c\n0029 0b00 X d\n");
+  folder.write("SCENE_V1.0.SPC", "0008 0010 1 a\n0008 0040 1D b\n0029 0a00 3 c\n0029 0b00 X d\n" +
+                                     filler_lines(4, k_scene_lines));
   ASSERT_EQ(k_load_dictionary("1.0", K_KIND_SCENE), K_OK);
   const std::vector<std::string> first = {entry_text(0), entry_text(1), entry_text(2),
                                           entry_text(3)};
   EXPECT_EQ(first, (std::vector<std::string>{"0008 0010 1", "0008 0040 1D", "0029 0a00 3",
                                              "0029 0b00 X"}));
+  const std::string scene_tail = entry_text(k_scene_lines - 1);
   // Line ends are only white space, and the fourth column has no effect.
-  folder.write("STRUCTURE_V1.0.SPC", "8 10 1 other\n 8 40\t1D names 29\na00 3 here");
-  ASSERT_EQ(k_load_dictionary("1.0", K_KIND_STRUCTURE), K_OK);
+  folder.write("DISPLAY_V1.0.SPC",
+               "8 10 1 other\n 8 40\t1D names 29\na00 3 here\n" + filler_lines(3, k_display_lines));
+  ASSERT_EQ(k_load_dictionary("1.0", K_KIND_DISPLAY), K_OK);
   EXPECT_EQ(entry_text(0), first[0]);
   EXPECT_EQ(entry_text(1), first[1]);
   EXPECT_EQ(entry_text(2), first[2]);
-  EXPECT_EQ(entry_text(3), first[3]) << "entries past the last line keep their value";
+  EXPECT_EQ(entry_text(k_scene_lines - 1), scene_tail)
+      << "entries past the last line keep their value";
 }
 
+// A malformed line is put last, after every field of the kind, so that only it can be the cause.
 TEST(KLoadDictionary, RefusesWhatDoesNotFitTheTable) {
+  const std::string complete = filler_lines(0, k_display_lines);
   std::string hundred_and_one;
   for (int k = 0; k < 101; ++k)
     hundred_and_one += "0029 " + std::to_string(k + 16) + " 3 name\n";
   const std::vector<std::pair<const char *, std::string>> cases = {
       {"101 lines", hundred_and_one},
-      {"type of 4 characters", "0008 0010 1DDD name\n"},
-      {"type far too long", "0008 0010 " + std::string(500, 'T') + " name\n"},
-      {"element not hexadecimal", "0008 zz 1 name\n"},
-      {"line without a name", "0008 0010 1 name\n0008 0040 1\n"},
-      {"group above 16 bits", "10008 0010 1 name\n"},
+      {"type of 4 characters", complete + "0008 0010 1DDD name\n"},
+      {"type far too long", complete + "0008 0010 " + std::string(500, 'T') + " name\n"},
+      {"element not hexadecimal", complete + "0008 zz 1 name\n"},
+      {"line without a name", complete + "0008 0040 1\n"},
+      {"group above 16 bits", complete + "10008 0010 1 name\n"},
+      {"an empty file", ""},
+      {"one line fewer than the fields of the kind", filler_lines(0, k_display_lines - 1)},
   };
   DictionaryFolder folder;
-  folder.write("SCENE_V1.0.SPC", "0008 0010 1 a\n0008 0040 1D b\n");
+  folder.write("SCENE_V1.0.SPC",
+               "0008 0010 1 a\n0008 0040 1D b\n" + filler_lines(2, k_scene_lines));
   ASSERT_EQ(k_load_dictionary("1.0", K_KIND_SCENE), K_OK);
   for (const auto &[what, text] : cases) {
     folder.write("DISPLAY_V1.0.SPC", text);
@@ -65,9 +90,18 @@ TEST(KLoadDictionary, RefusesWhatDoesNotFitTheTable) {
     EXPECT_EQ(entry_text(0), "0008 0010 1") << what << " changed the table";
     EXPECT_EQ(entry_text(1), "0008 0040 1D") << what << " changed the table";
   }
+  folder.write("DISPLAY_V1.0.SPC", complete);
+  EXPECT_EQ(k_load_dictionary("1.0", K_KIND_DISPLAY), K_OK) << "every field listed";
   std::string hundred = hundred_and_one.substr(0, hundred_and_one.rfind("0029 "));
   folder.write("DISPLAY_V1.0.SPC", hundred);
   EXPECT_EQ(k_load_dictionary("1.0", K_KIND_DISPLAY), K_OK) << "100 lines fit";
+}
+
+// A folder opens for reading like a file, but reading it fails.
+TEST(KLoadDictionary, RefusesAFolderInPlaceOfTheFile) {
+  DictionaryFolder folder;
+  std::filesystem::create_directory(folder.path + "/FILES/STRUCTURE_V1.0.SPC");
+  EXPECT_EQ(k_load_dictionary("1.0", K_KIND_STRUCTURE), K_NO_DICTIONARY);
 }
 
 TEST(KLoadDictionary, RefusesAPathLongerThan255Characters) {

@@ -148,6 +148,9 @@ TEST_F(KReadHeaderTest, DictionaryFailures) {
   }
   DictionaryFolder empty_folder;
   EXPECT_EQ(read_fields(scene_fields()), K_NO_DICTIONARY);
+  // An empty dictionary must not let the header pass as complete with no field read.
+  empty_folder.write("SCENE_V1.0.SPC", "");
+  EXPECT_EQ(read_fields(scene_fields()), K_NO_DICTIONARY);
 }
 
 TEST_F(KReadHeaderTest, ReportRanksAbsentItemsByRequirementType) {
@@ -226,6 +229,53 @@ TEST_F(KReadHeaderTest, FourDimensionalSceneCountsItsLocations) {
   EXPECT_EQ(read_fields(fields), K_MISSING_TYPE1);
   EXPECT_EQ(report(), entry_texts(49));
   EXPECT_EQ(vh.scn.loc_of_subscenes[13], -1.0f);
+}
+
+// A stack count of -1 would leave a list of no values, which the location count would then read.
+TEST_F(KReadHeaderTest, NegativeStackCountLeavesNoSubsceneList) {
+  FieldValues fields = scene_fields();
+  fields[32] = short_value(4);
+  fields[33] = reals_value(std::vector<double>(20, 0.5));
+  fields[34] = text_value("x\\y\\z\\t");
+  fields[35] = shorts_value({3, 3, 3, 3});
+  fields[47] = shorts_value({-1});
+  EXPECT_EQ(read_fields(fields), K_MISSING_TYPE1);
+  EXPECT_EQ(report(), entry_texts(47));
+  EXPECT_EQ(vh.scn.num_of_subscenes, nullptr);
+  EXPECT_FALSE(vh.scn.num_of_subscenes_valid);
+  EXPECT_EQ(vh.scn.loc_of_subscenes, nullptr);
+  EXPECT_FALSE(vh.scn.loc_of_subscenes_valid);
+}
+
+// Above four dimensions one subscene value is kept, while the writer counts the array by the
+// subscene rule: a first value above 0 asks for values the list does not hold, so the list is
+// not complete and is written back as an empty item rather than with what lies past it.
+TEST_F(KReadHeaderTest, FiveDimensionalSubscenesWriteBackOnlyWhatWasRead) {
+  const FixtureEntry subscenes = shipped_dictionary("SCENE_V1.0.SPC").at(47);
+  const std::vector<unsigned char> tag = {0x00, 0x29,
+                                          static_cast<unsigned char>(subscenes.element >> 8),
+                                          static_cast<unsigned char>(subscenes.element & 0xFF)};
+  for (const int first : {2, 0}) {
+    SCOPED_TRACE(first);
+    FieldValues fields = scene_fields();
+    fields[32] = short_value(5);
+    fields[47] = shorts_value({first});
+    fields.erase(49);
+    read_fields(fields);
+    EXPECT_EQ(list(vh.scn.num_of_subscenes, 1), std::vector<short>{static_cast<short>(first)});
+    EXPECT_EQ(vh.scn.num_of_subscenes_valid, first == 0 ? 1u : 0u);
+    if (first != 0) {
+      EXPECT_EQ(report(), entry_texts(47));
+    }
+    FILE *fp = std::tmpfile();
+    KWriteHeader(fp, &vh, group, element);
+    const Bytes written = bytes_of(fp);
+    std::fclose(fp);
+    const auto at = std::search(written.begin(), written.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, written.end());
+    EXPECT_EQ(u32_at(written, static_cast<std::size_t>(at - written.begin()) + 4),
+              first == 0 ? 2u : 0u);
+  }
 }
 
 TEST_F(KReadHeaderTest, ThreeDimensionalSceneKeepsOneSubsceneValue) {

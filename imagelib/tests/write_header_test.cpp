@@ -723,3 +723,13 @@ TEST(KWriteHeaderDeathTest, LabelsMarkedValidNeedALabelBlock) {
                 fatal_report(c.message, c.value));
   }
 }
+
+// Structure counts multiply three 16-bit fields: S x (d + 1) x d passes the range of int and
+// must be seen as the list it is, far too long for one item, not as a wrapped small number.
+TEST(KWriteHeaderDeathTest, ListsTooLongForOneItemAreFatal) {
+  FileHeader vh = sample_structure_header();
+  vh.str.dimension = 300;
+  vh.str.num_of_structures = 30000;
+  EXPECT_EXIT(write_reporting_to_stderr(vh), testing::ExitedWithCode(255),
+              fatal_report("The values of a list do not fit one item.", 0));
+}

@@ -28,8 +28,9 @@ TEST(OctantAxesFuzzRegression, LandmarkHeadersOfOddScenesEndWithAMessage) {
   const Case cases[] = {
       // Read as an all-zero header, which the header writer would end the process over.
       {"foreign_recognition_code", "Fatal error in writing header\n", 255},
-      // Dimension 35 with a one-value subscene list, which the writer would count over 32 levels.
-      {"subscenes_of_dimension_35", "Fatal error in writing header\n", 255},
+      // Dimension 35 with a one-value subscene list that the subscene rule counts past: the
+      // library reads it as an incomplete type-1 item.
+      {"subscenes_of_dimension_35", "Fatal error in reading header\n", 255},
       // A blue lookup list of no values, valid, without the blue descriptor that counts it.
       {"lookup_without_descriptor", "Fatal error in writing header\n", 255},
   };
