@@ -9,6 +9,7 @@ set -euo pipefail
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libnifti2-dev zlib1g-dev
   pandoc mandoc lintian dpkg-dev pkgconf
+  libcairo2-dev fonts-dejavu-core
   python3 python3-numpy python3-scipy python3-pydicom
   python3-nibabel
   mricron-data)

@@ -1,8 +1,9 @@
 // The verbose report of octant_axes, read back as numbers.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
 
 struct SectorAxes {
   int level = 0;
@@ -13,8 +14,12 @@ struct SectorAxes {
   double axes[3][3] = {}; // axes[k] is the axis of eigenvalues[k]
 };
 
-// Parses the text of a verbose report (blocks of seven lines: level line, centre, scale measure,
-// eigenvalues, three eigenvectors). Returns false with a message naming the line when the text is
-// not such a report, including a plain report without the verbose lines.
-bool parse_axes_report(const std::string &text, std::vector<SectorAxes> *sectors,
-                       std::string *error);
+// Reads a verbose report (blocks of seven lines: level line, centre, scale measure, eigenvalues,
+// three eigenvectors) from in, handing each block to take as soon as it is whole, so a report of
+// any length is read in bounded memory. The blocks must make the whole sector tree in the order
+// octant_axes prints it: a report cut anywhere, also between two blocks, is refused, and so are
+// lines longer than a report line can be and levels deeper than octant_axes can count, so an
+// endless stream fails at once. Returns false with a message naming the line otherwise, including
+// for a plain report without the verbose lines.
+bool read_axes_report(FILE *in, const std::function<void(const SectorAxes &)> &take,
+                      std::string *error);

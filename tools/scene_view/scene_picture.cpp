@@ -2,193 +2,178 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
-constexpr int kGap = 8;               // pixels between panels
+constexpr int kSide = 18;             // pixels beside and below a panel, for its letters
+constexpr int kTop = 36;              // pixels above a panel, for its name and its top letter
 constexpr double kMinLongSide = 256;  // small scenes are enlarged to at least this
 constexpr double kMaxLongSide = 1024; // and large ones reduced to at most this
-constexpr Rgb kBackground{48, 48, 48};
+constexpr uint32_t kBackground = 0x303030;
+constexpr double kObject[3] = {255, 72, 32}; // the overlay's colour
+constexpr double kObjectOpacity = 0.55;      // at the overlay's largest value
 
-// The spacing of the slices for display: the mean of the whole stack, so one odd gap does not
-// stretch the picture; a single slice or a degenerate stack gets the pixel width.
-double slice_spacing(const ViewScene &v) {
-  if (v.grid.slices > 1) {
-    const double mean = (v.locations.back() - v.locations.front()) / (v.grid.slices - 1);
-    if (std::isfinite(mean) && mean != 0)
-      return mean;
+Panel make_panel(int plane_axis, bool radiological) {
+  Panel p;
+  if (plane_axis == 2) {
+    p = {"axial", 0, 1, 2, radiological, true, -1, 0, 0, 0, 0, {'L', 'R', 'A', 'P'}};
+  } else if (plane_axis == 1) {
+    p = {"coronal", 0, 2, 1, radiological, true, -1, 0, 0, 0, 0, {'L', 'R', 'S', 'I'}};
+  } else {
+    p = {"sagittal", 1, 2, 0, true, true, -1, 0, 0, 0, 0, {'A', 'P', 'S', 'I'}};
+    return p;
   }
-  return v.pixel_width > 0 ? v.pixel_width : 1;
+  if (radiological)
+    std::swap(p.letters[0], p.letters[1]);
+  return p;
 }
 
-int axis_length(const ViewScene &v, int axis) {
-  return axis == 0 ? v.grid.width : axis == 1 ? v.grid.height : v.grid.slices;
-}
-
-double axis_step(const ViewScene &v, int axis) {
-  const double step = axis == 0 ? v.pixel_width : axis == 1 ? v.pixel_height : slice_spacing(v);
-  return std::fabs(step) > 0 && std::isfinite(step) ? std::fabs(step) : 1;
-}
-
-// Voxel-index coordinate of a physical point along one axis (voxel centres at whole numbers).
-double index_coordinate(const ViewScene &v, const double p[3], int axis) {
-  if (axis == 0)
-    return p[0] / axis_step(v, 0);
-  if (axis == 1)
-    return p[1] / axis_step(v, 1);
-  return (p[2] - (v.locations.empty() ? 0 : v.locations.front())) / slice_spacing(v);
-}
-
-// Pixel position of a voxel-index coordinate t along an axis shown with the given panel extent.
-double panel_pixel(const ViewScene &v, int axis, int extent, double t) {
-  return (t + 0.5) * extent / axis_length(v, axis);
-}
-
-uint8_t grey_level(uint16_t value, uint16_t lowest, uint16_t highest) {
-  if (highest == lowest)
-    return value > 0 ? 255 : 0;
-  return static_cast<uint8_t>(std::lround(255.0 * (value - lowest) / (highest - lowest)));
-}
-
-// Maximum over the axis not shown by the panel, or the panel's slice, as a grid of the two
-// shown axes (horizontal index fastest).
-std::vector<uint16_t> panel_values(const ViewScene &v, const Panel &panel) {
-  const int nh = axis_length(v, panel.horizontal_axis);
-  const int nv = axis_length(v, panel.vertical_axis);
-  std::vector<uint16_t> values(static_cast<size_t>(nh) * static_cast<size_t>(nv), 0);
-  for (int z = 0; z < v.grid.slices; ++z) {
-    if (panel.only_slice >= 0 && z != panel.only_slice)
-      continue;
-    for (int y = 0; y < v.grid.height; ++y)
-      for (int x = 0; x < v.grid.width; ++x) {
-        const int coords[3] = {x, y, z};
-        uint16_t &cell =
-            values[static_cast<size_t>(coords[panel.vertical_axis]) * static_cast<size_t>(nh) +
-                   static_cast<size_t>(coords[panel.horizontal_axis])];
-        cell = std::max(cell, voxel_at(v, x, y, z));
+// The values a panel shows, one per (across, down) display index pair, across fastest.
+std::vector<uint16_t> panel_values(const DisplayVolume &v, const Panel &panel) {
+  const int na = v.size[panel.across], nd = v.size[panel.down];
+  std::vector<uint16_t> values(static_cast<size_t>(na) * static_cast<size_t>(nd), 0);
+  int t[3];
+  for (t[2] = 0; t[2] < v.size[2]; ++t[2])
+    for (t[1] = 0; t[1] < v.size[1]; ++t[1])
+      for (t[0] = 0; t[0] < v.size[0]; ++t[0]) {
+        if (panel.plane >= 0 && t[panel.plane_axis] != panel.plane)
+          continue;
+        uint16_t &cell = values[static_cast<size_t>(t[panel.down]) * static_cast<size_t>(na) +
+                                static_cast<size_t>(t[panel.across])];
+        cell = std::max(cell, display_value(v, t[0], t[1], t[2]));
       }
-  }
   return values;
 }
 
-void fill_panel(RgbImage *image, const ViewScene &v, const Panel &panel, uint16_t lowest,
-                uint16_t highest) {
-  const std::vector<uint16_t> values = panel_values(v, panel);
-  const int nh = axis_length(v, panel.horizontal_axis);
-  const int nv = axis_length(v, panel.vertical_axis);
-  for (int py = 0; py < panel.height; ++py) {
-    const int iv = std::min(nv - 1, py * nv / panel.height);
-    for (int px = 0; px < panel.width; ++px) {
-      const int ih = std::min(nh - 1, px * nh / panel.width);
-      const uint8_t g = grey_level(
-          values[static_cast<size_t>(iv) * static_cast<size_t>(nh) + static_cast<size_t>(ih)],
-          lowest, highest);
-      put_pixel(image, panel.left + px, panel.top + py, Rgb{g, g, g});
+double grey_level(unsigned value, unsigned lowest, unsigned highest) {
+  if (highest == lowest)
+    return value > 0 ? 255 : 0;
+  return 255.0 * (value - lowest) / (highest - lowest);
+}
+
+uint32_t pixel_of(double r, double g, double b) {
+  const auto byte = [](double c) { return static_cast<uint32_t>(std::lround(c)); };
+  return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+void fill_panel(cairo_surface_t *surface, const Panel &panel, const DisplayVolume &base,
+                const DisplayVolume *overlay) {
+  const std::vector<uint16_t> grey = panel_values(base, panel);
+  const std::vector<uint16_t> colour =
+      overlay != nullptr ? panel_values(*overlay, panel) : std::vector<uint16_t>();
+  const int na = base.size[panel.across], nd = base.size[panel.down];
+  unsigned char *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < panel.height; ++y) {
+    int d = std::min(nd - 1, y * nd / panel.height);
+    if (panel.down_reversed)
+      d = nd - 1 - d;
+    auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(panel.top + y) *
+                                                        static_cast<size_t>(stride));
+    for (int x = 0; x < panel.width; ++x) {
+      int a = std::min(na - 1, x * na / panel.width);
+      if (panel.across_reversed)
+        a = na - 1 - a;
+      const size_t cell = static_cast<size_t>(d) * static_cast<size_t>(na) + static_cast<size_t>(a);
+      const double g = grey_level(grey[cell], base.smallest, base.largest);
+      double alpha = 0;
+      if (overlay != nullptr && colour[cell] > 0)
+        alpha = kObjectOpacity * colour[cell] / std::max(1u, overlay->largest);
+      row[panel.left + x] = pixel_of(g + alpha * (kObject[0] - g), g + alpha * (kObject[1] - g),
+                                     g + alpha * (kObject[2] - g));
     }
   }
 }
 
-bool panel_shows(const ViewScene &v, const Panel &panel, const double p[3]) {
-  return panel.only_slice < 0 || std::fabs(index_coordinate(v, p, 2) - panel.only_slice) <= 0.5;
+void show_text(cairo_t *cr, const char *text, double centre_x, double baseline, bool centred) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text, &extents);
+  const double x = centred ? centre_x - extents.width / 2 - extents.x_bearing : centre_x;
+  cairo_move_to(cr, x, baseline);
+  cairo_show_text(cr, text);
 }
 
-void panel_point(const ViewScene &v, const Panel &panel, const double p[3], double *u, double *w) {
-  *u = panel.left + panel_pixel(v, panel.horizontal_axis, panel.width,
-                                index_coordinate(v, p, panel.horizontal_axis));
-  *w = panel.top + panel_pixel(v, panel.vertical_axis, panel.height,
-                               index_coordinate(v, p, panel.vertical_axis));
+void label_panels(cairo_surface_t *surface, const std::vector<Panel> &panels) {
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 12);
+  cairo_set_source_rgb(cr, 0.85, 0.85, 1.0);
+  for (const Panel &p : panels) {
+    const std::string name = p.name + (p.plane < 0 ? " projection" : "");
+    show_text(cr, name.c_str(), p.left, p.top - kTop + 14, false);
+    const double middle_x = p.left + p.width / 2.0, middle_y = p.top + p.height / 2.0 + 5;
+    const char letters[4][2] = {
+        {p.letters[0], 0}, {p.letters[1], 0}, {p.letters[2], 0}, {p.letters[3], 0}};
+    show_text(cr, letters[0], p.left - kSide / 2.0, middle_y, true);
+    show_text(cr, letters[1], p.left + p.width + kSide / 2.0, middle_y, true);
+    show_text(cr, letters[2], middle_x, p.top - 5, true);
+    show_text(cr, letters[3], middle_x, p.top + p.height + 14, true);
+  }
+  cairo_destroy(cr);
 }
 
 } // namespace
 
-void voxel_position(const ViewScene &volume, double x, double y, double z, double out[3]) {
-  out[0] = x * volume.pixel_width;
-  out[1] = y * volume.pixel_height;
-  const double first = volume.locations.empty() ? 0 : volume.locations.front();
-  out[2] = first + z * slice_spacing(volume);
-  const double whole = std::floor(z);
-  if (whole == z && whole >= 0 && whole < static_cast<double>(volume.locations.size()))
-    out[2] = volume.locations[static_cast<size_t>(whole)];
-}
-
-ScenePicture draw_scene(const ViewScene &volume, int slice) {
-  ScenePicture picture;
+ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
+                        const PanelChoice &choice) {
   std::vector<Panel> panels;
-  if (slice >= 0) {
-    Panel p;
-    p.only_slice = slice;
-    panels.push_back(p);
-  } else {
-    panels.resize(3);
-    panels[1].vertical_axis = 2;
-    panels[2].horizontal_axis = 1;
-    panels[2].vertical_axis = 2;
+  for (const int plane_axis : {2, 1, 0})
+    if (choice.only < 0 || choice.only == plane_axis) {
+      panels.push_back(make_panel(plane_axis, choice.radiological));
+      panels.back().plane = choice.projections ? -1 : choice.cut[plane_axis];
+    }
+  double extent[3], longest = 0, ppm = 0;
+  for (int w = 0; w < 3; ++w) {
+    extent[w] = base.size[w] * base.step[w];
+    longest = std::max(longest, extent[w]);
+    ppm = std::max(ppm, 1 / base.step[w]);
   }
-  double extent[3];
-  double longest = 0;
-  for (int axis = 0; axis < 3; ++axis) {
-    extent[axis] = axis_length(volume, axis) * axis_step(volume, axis);
-    longest = std::max(longest, extent[axis]);
-  }
-  double ppm = 0;
-  for (int axis = 0; axis < 3; ++axis)
-    ppm = std::max(ppm, 1 / axis_step(volume, axis));
   ppm = std::clamp(ppm, kMinLongSide / longest, kMaxLongSide / longest);
-  picture.pixels_per_mm = ppm;
 
-  int left = 0;
-  int height = 0;
+  int left = 0, height = 0;
   for (Panel &p : panels) {
-    p.left = left;
-    p.width = std::max(1, static_cast<int>(std::lround(extent[p.horizontal_axis] * ppm)));
-    p.height = std::max(1, static_cast<int>(std::lround(extent[p.vertical_axis] * ppm)));
-    left += p.width + kGap;
-    height = std::max(height, p.height);
+    p.left = left + kSide;
+    p.top = kTop;
+    p.width = std::max(1, static_cast<int>(std::lround(extent[p.across] * ppm)));
+    p.height = std::max(1, static_cast<int>(std::lround(extent[p.down] * ppm)));
+    left = p.left + p.width + kSide;
+    height = std::max(height, kTop + p.height + kSide);
   }
-  picture.image = make_rgb_image(left - kGap, height, kBackground);
-  const VoxelStats stats = voxel_stats(volume.grid);
-  const auto lowest = static_cast<uint16_t>(stats.smallest);
-  const auto highest = static_cast<uint16_t>(stats.largest);
+  ScenePicture picture;
+  picture.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, left, height));
+  if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
+    throw std::bad_alloc();
+  cairo_surface_flush(picture.surface.get());
+  unsigned char *data = cairo_image_surface_get_data(picture.surface.get());
+  const int stride = cairo_image_surface_get_stride(picture.surface.get());
+  for (int y = 0; y < height; ++y)
+    std::fill_n(
+        reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * static_cast<size_t>(stride)),
+        left, kBackground);
   for (const Panel &p : panels)
-    fill_panel(&picture.image, volume, p, lowest, highest);
+    fill_panel(picture.surface.get(), p, base, overlay);
+  cairo_surface_mark_dirty(picture.surface.get());
+  label_panels(picture.surface.get(), panels);
   picture.panels = panels;
   return picture;
 }
 
-void draw_dot(ScenePicture *picture, const ViewScene &volume, const double p[3], int radius,
-              Rgb colour) {
-  for (const Panel &panel : picture->panels) {
-    if (!panel_shows(volume, panel, p))
-      continue;
-    double u, w;
-    panel_point(volume, panel, p, &u, &w);
-    const int cu = static_cast<int>(std::floor(u)), cw = static_cast<int>(std::floor(w));
-    for (int dy = -radius; dy <= radius; ++dy)
-      for (int dx = -radius; dx <= radius; ++dx)
-        if (dx * dx + dy * dy <= radius * radius && cu + dx >= panel.left &&
-            cu + dx < panel.left + panel.width && cw + dy >= panel.top &&
-            cw + dy < panel.top + panel.height)
-          put_pixel(&picture->image, cu + dx, cw + dy, colour);
-  }
+bool panel_point(const Panel &panel, const DisplayVolume &base, const double t[3], double *x,
+                 double *y) {
+  double a = t[panel.across], d = t[panel.down];
+  if (!std::isfinite(a) || !std::isfinite(d))
+    return false;
+  const int na = base.size[panel.across], nd = base.size[panel.down];
+  if (panel.across_reversed)
+    a = na - 1 - a;
+  if (panel.down_reversed)
+    d = nd - 1 - d;
+  *x = panel.left + (a + 0.5) * panel.width / na;
+  *y = panel.top + (d + 0.5) * panel.height / nd;
+  return true;
 }
 
-void draw_segment(ScenePicture *picture, const ViewScene &volume, const double a[3],
-                  const double b[3], Rgb colour) {
-  for (const Panel &panel : picture->panels) {
-    double ua, wa, ub, wb;
-    panel_point(volume, panel, a, &ua, &wa);
-    panel_point(volume, panel, b, &ub, &wb);
-    const double length = std::max(std::fabs(ub - ua), std::fabs(wb - wa));
-    if (!std::isfinite(length))
-      continue;
-    const int steps = static_cast<int>(std::min(length, 4.0 * kMaxLongSide)) + 1;
-    for (int s = 0; s <= steps; ++s) {
-      const double t = static_cast<double>(s) / steps;
-      const int u = static_cast<int>(std::floor(ua + t * (ub - ua)));
-      const int w = static_cast<int>(std::floor(wa + t * (wb - wa)));
-      if (u >= panel.left && u < panel.left + panel.width && w >= panel.top &&
-          w < panel.top + panel.height)
-        put_pixel(&picture->image, u, w, colour);
-    }
-  }
+bool panel_shows(const Panel &panel, const double t[3]) {
+  return panel.plane < 0 || std::fabs(t[panel.plane_axis] - panel.plane) <= 0.5;
 }

@@ -1,43 +1,60 @@
-// The picture of a scene: maximum-intensity projections or one slice, with overlays.
+// The picture of a scene: three panels in anatomical orientation, or one, with their labels.
 #pragma once
 
-#include "png_image.h"
-#include "view_scene.h"
+#include "display_volume.h"
 
+#include <cairo.h>
+#include <memory>
+#include <string>
 #include <vector>
 
-// One view of the scene drawn into the picture: a panel whose horizontal and vertical directions
-// are two of the scene's axes (0 = x, 1 = y, 2 = z), placed at (left, top) in pixels.
+struct SurfaceRelease {
+  void operator()(cairo_surface_t *surface) const {
+    cairo_surface_destroy(surface);
+  }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+
+// One panel: two display axes across and down the screen, placed at (left, top) in pixels.
 struct Panel {
-  int horizontal_axis = 0;
-  int vertical_axis = 1;
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  int only_slice = -1; // a single-slice panel shows this slice, -1 for a projection
+  std::string name;             // "axial", "coronal" or "sagittal"
+  int across = 0;               // display axis shown from left to right
+  int down = 1;                 // display axis shown from top to bottom
+  int plane_axis = 2;           // the third display axis
+  bool across_reversed = false; // the leftmost column shows the highest index
+  bool down_reversed = false;   // the top row shows the highest index
+  int plane = -1;               // display index of the slice shown, -1 for a projection
+  int left = 0, top = 0, width = 0, height = 0;
+  char letters[4] = {}; // the patient's side at the left, right, top and bottom edges
 };
 
 struct ScenePicture {
-  RgbImage image;
+  Surface surface; // RGB24
   std::vector<Panel> panels;
-  double pixels_per_mm = 1;
 };
 
-// Lays out and fills the panels: three projections along z, y and x side by side, or, when
-// slice >= 0, that one slice. Each panel has the scene's physical aspect ratio; grey levels span
-// the scene's value range (a 1-bit object is white).
-ScenePicture draw_scene(const ViewScene &volume, int slice);
+// What the panels show.
+struct PanelChoice {
+  bool projections = false; // maximum-intensity projections instead of slices
+  int only = -1;            // the plane axis of the single panel, -1 for all three
+  int cut[3] = {0, 0, 0};   // display index of the slices shown along each axis
+  bool radiological = false;
+};
 
-// The scene's physical coordinates of the centre of voxel (x, y, z), as octant_axes measures them.
-void voxel_position(const ViewScene &volume, double x, double y, double z, double out[3]);
+// Draws the panels, each with the physical aspect ratio (the longest side between 256 and 1024
+// pixels), named and lettered with the patient's sides. Axial panels are seen from above with
+// anterior up, coronal ones from behind and sagittal ones from the patient's left, both with
+// superior up; the patient's left is on the screen's left, or its right when radiological. Base
+// is drawn in grey over its value range (a 1-bit object is white); overlay, on base's grid, over
+// it in translucent colour.
+ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
+                        const PanelChoice &choice);
 
-// Draws a dot of the given radius at physical point p on every panel that shows it (a slice panel
-// shows points within half a slice spacing of its slice).
-void draw_dot(ScenePicture *picture, const ViewScene &volume, const double p[3], int radius,
-              Rgb colour);
+// Pixel position in the picture of display index t (of the base volume) on a panel; false when t
+// is not a finite point.
+bool panel_point(const Panel &panel, const DisplayVolume &base, const double t[3], double *x,
+                 double *y);
 
-// Draws the segment from a to b (physical points) projected on every projection panel, and on a
-// slice panel clipped to nothing but its projection as well, so the axes stay visible.
-void draw_segment(ScenePicture *picture, const ViewScene &volume, const double a[3],
-                  const double b[3], Rgb colour);
+// True when the panel shows display index t: every point for a projection, points within half a
+// voxel of its plane for a slice.
+bool panel_shows(const Panel &panel, const double t[3]);

@@ -5,10 +5,17 @@ struct ViewRequest {
   const char *scene = nullptr;
   const char *landmarks = nullptr; // -l
   const char *report = nullptr;    // -a
+  const char *underlay = nullptr;  // -u
   const char *output = nullptr;    // -o
-  int slice = -1;                  // -s, -1 for the three projections
+  int slice = -1;                  // -s, -1 for the three panels
+  bool at_point = false;           // --at X Y Z given
+  double at[3] = {0, 0, 0};        // world millimetres
+  bool projections = false;        // --mip
+  bool radiological = false;       // --radiological
 };
 
 // Fills *request from the arguments; false for anything but one scene, an -o and the optional
-// -l, -a and -s (a slice is a whole number >= 0). Prints nothing.
+// -l, -a, -u, -s (a whole number >= 0), --at with three numbers, --mip and --radiological, each
+// at most once; -s, --at and --mip choose what the panels show, so at most one of them. Prints
+// nothing.
 bool parse_view_request(int argc, char **argv, ViewRequest *request);

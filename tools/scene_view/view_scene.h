@@ -1,4 +1,4 @@
-// A scene as scene_view draws it: its voxels and the geometry that places them.
+// A scene as scene_view draws it: its voxels and the geometry that places them in the world.
 #pragma once
 
 #include "scene_file.h"
@@ -8,7 +8,7 @@
 #include <vector>
 
 struct ViewScene {
-  SceneVolume grid; // the voxels, slices of all stacks one after the other
+  SceneVolume grid; // the voxels of the first stack, slice after slice
   double pixel_width = 1;
   double pixel_height = 1;
   std::vector<double> locations; // one per slice
@@ -16,8 +16,9 @@ struct ViewScene {
   double domain[12] = {};        // origin, then the directions of the scene's x, y and z axes
 };
 
-// Reads a scene (data type 0, 1-, 8- or 16-bit) from path. Returns false with a message in *error
-// for a file that cannot be read or is not such a scene.
+// Reads a scene (data type 0, 1-, 8- or 16-bit) from path; of a series of stacks only the first.
+// Returns false with a message in *error for a file that cannot be read or is not such a scene;
+// anything but a regular file (a device, a FIFO, a folder) is refused before it is read.
 bool read_view_scene(const std::string &path, ViewScene *scene, std::string *error);
 
 // The value of the voxel at column x, row y, slice z (0 or 1 in a 1-bit scene).
@@ -28,3 +29,13 @@ inline uint16_t voxel_at(const ViewScene &s, int x, int y, int z) {
       static_cast<size_t>(x);
   return s.grid.bits == 16 ? s.grid.words[i] : s.grid.bytes[i];
 }
+
+// Where the voxels lie: the world position of voxel (i, j, k) is
+// origin + i * columns[0] + j * columns[1] + k * columns[2]. The world is the domain's (octant_axes
+// reports there), or the scene's own coordinates without one. Uneven slices are placed at their
+// mean spacing.
+struct VoxelFrame {
+  double origin[3];
+  double columns[3][3];
+};
+VoxelFrame voxel_frame(const ViewScene &scene);

@@ -1,142 +1,13 @@
 #include "run_program.h"
+#include "view_fixture.h"
 
-#include "imagelib.h"
-
-#include <cmath>
-#include <cstdlib>
+#include <cairo.h>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-struct TestScene {
-  int columns = 40, rows = 30, slices = 20, bits = 8;
-  float pixel = 1;
-  std::vector<uint16_t> voxels;
-  std::vector<float> domain; // empty: none
-};
-
-void write_scene(const std::string &path, const TestScene &s) {
-  setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
-  FileHeader h;
-  std::memset(&h, 0, sizeof h);
-  std::strcpy(h.gen.recognition_code, "KORALIN1.0");
-  h.gen.recognition_code_valid = 1;
-  h.gen.data_type_valid = 1;
-  SceneRecord &scn = h.scn;
-  scn.dimension = 3;
-  scn.dimension_valid = 1;
-  std::vector<float> domain = s.domain;
-  if (!domain.empty()) {
-    scn.domain = domain.data();
-    scn.domain_valid = 1;
-  }
-  short slices = static_cast<short>(s.slices);
-  std::vector<float> locations;
-  for (int z = 0; z < s.slices; ++z)
-    locations.push_back(static_cast<float>(z) * s.pixel);
-  short bit_fields[2] = {0, static_cast<short>(s.bits - 1)};
-  scn.num_of_density_values = 1;
-  scn.num_of_density_values_valid = 1;
-  scn.num_of_bits = static_cast<short>(s.bits);
-  scn.num_of_bits_valid = 1;
-  scn.bit_fileds = bit_fields;
-  scn.bit_fileds_valid = 1;
-  scn.xysize[0] = static_cast<short>(s.columns);
-  scn.xysize[1] = static_cast<short>(s.rows);
-  scn.xysize_valid = 1;
-  scn.num_of_subscenes = &slices;
-  scn.num_of_subscenes_valid = 1;
-  scn.xypixsz[0] = scn.xypixsz[1] = s.pixel;
-  scn.xypixsz_valid = 1;
-  scn.loc_of_subscenes = locations.data();
-  scn.loc_of_subscenes_valid = 1;
-
-  FILE *f = std::fopen(path.c_str(), "wb+");
-  ASSERT_NE(f, nullptr);
-  char group[6], element[6];
-  const int rc = KWriteHeader(f, &h, group, element);
-  ASSERT_TRUE(rc == 0 || rc > 104) << rc;
-  const size_t area = static_cast<size_t>(s.columns) * static_cast<size_t>(s.rows);
-  int written = 0;
-  for (int z = 0; z < s.slices; ++z) {
-    const uint16_t *slice = &s.voxels[static_cast<size_t>(z) * area];
-    if (s.bits == 8) {
-      std::vector<unsigned char> bytes(slice, slice + area);
-      ASSERT_EQ(KWriteData(bytes.data(), 1, static_cast<int>(area), f, &written), 0);
-    } else {
-      std::vector<unsigned char> packed((area + 7) / 8, 0);
-      for (size_t i = 0; i < area; ++i)
-        if (slice[i] != 0)
-          packed[i / 8] |= static_cast<unsigned char>(0x80 >> (i % 8));
-      ASSERT_EQ(KWriteData(packed.data(), 1, static_cast<int>(packed.size()), f, &written), 0);
-    }
-  }
-  ASSERT_EQ(KCloseData(f), 0);
-}
-
-// An ellipsoid centred at (20, 15, 10) with semi-axes 12, 6 and 4, its long axis turned by 30
-// degrees about z.
-TestScene tilted_ellipsoid() {
-  TestScene s;
-  s.voxels.assign(static_cast<size_t>(s.columns * s.rows * s.slices), 0);
-  const double c = std::cos(M_PI / 6), n = std::sin(M_PI / 6);
-  for (int z = 0; z < s.slices; ++z)
-    for (int y = 0; y < s.rows; ++y)
-      for (int x = 0; x < s.columns; ++x) {
-        const double dx = x - 20, dy = y - 15, dz = z - 10;
-        const double u = c * dx + n * dy, w = -n * dx + c * dy;
-        if (u * u / 144 + w * w / 36 + dz * dz / 16 <= 1)
-          s.voxels[static_cast<size_t>((z * s.rows + y) * s.columns + x)] = 200;
-      }
-  return s;
-}
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  std::vector<uint8_t> at(int x, int y) const {
-    const size_t i =
-        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-Picture decode_png(const std::string &path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Picture p;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-    return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-    return p;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  return p;
-}
-
-const std::vector<uint8_t> kWhite{255, 255, 255}, kBlack{0, 0, 0}, kLevel0{255, 40, 40},
-    kFirstAxis{255, 60, 60};
-
-// A verbose level-0 block for the ellipsoid, as octant_axes prints it.
-std::string ellipsoid_report(double shift_x) {
-  char text[1024];
-  std::snprintf(text, sizeof text,
-                "Level 0 sector 0\n"
-                "Center                  -> (%f, 15.000000, 10.000000)\n"
-                "Scale Measure           -> 6.000000\n"
-                "Eigenvalues             -> {28.800000, 7.200000, 3.200000}\n"
-                "Eigenvector 1           -> (0.866025, 0.500000, 0.000000)\n"
-                "Eigenvector 2           -> (-0.500000, 0.866025, 0.000000)\n"
-                "Eigenvector 3           -> (0.000000, 0.000000, 1.000000)\n",
-                20 + shift_x);
-  return text;
-}
 
 RunOptions scene_env() {
   RunOptions options;
@@ -144,108 +15,210 @@ RunOptions scene_env() {
   return options;
 }
 
-// Long side 40 mm at 6.4 pixels per mm (small scenes are enlarged to 256 pixels), panels along
-// z (x by y), y (x by z) and x (y by z) with 8-pixel gaps.
-constexpr double kScale = 6.4;
-int panel_x(double x) {
-  return static_cast<int>((x + 0.5) * kScale);
+ProgramRun view(const std::vector<std::string> &args) {
+  return run_program(SCENE_VIEW_BIN, args, scene_env());
+}
+
+// The pixels of a PNG file, empty when it cannot be read.
+std::vector<uint32_t> png_pixels(const std::string &path, int *width = nullptr) {
+  cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+  std::vector<uint32_t> pixels;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels.push_back(reinterpret_cast<const uint32_t *>(data + y * stride)[x] & 0xffffff);
+    if (width != nullptr)
+      *width = w;
+  }
+  cairo_surface_destroy(s);
+  return pixels;
+}
+
+// A verbose level-0 block centred at c (world mm) with axes along the world's axes.
+std::string report_at(double x, double y, double z) {
+  char text[4096]; // %f of 1e300 takes 308 characters
+  std::snprintf(text, sizeof text,
+                "Level 0 sector 0\n"
+                "Center                  -> (%f, %f, %f)\n"
+                "Scale Measure           -> 2.645751\n"
+                "Eigenvalues             -> {4.000000, 2.000000, 1.000000}\n"
+                "Eigenvector 1           -> (1.000000, 0.000000, 0.000000)\n"
+                "Eigenvector 2           -> (0.000000, 1.000000, 0.000000)\n"
+                "Eigenvector 3           -> (0.000000, 0.000000, 1.000000)\n",
+                x, y, z);
+  return text;
+}
+
+// An asymmetric object: a bright blob at the superior, anterior, left corner on a dimmer body
+// that reaches to the right and inferior.
+WorldVolume asymmetric_volume() {
+  WorldVolume v = empty_volume();
+  for (int k = 0; k < 7; ++k)
+    for (int j = 0; j < 11; ++j)
+      for (int i = 0; i < 9; ++i)
+        if (i + 2 * k + j < 16 && i > 1)
+          v.at(i, j, k) = 60 + i * 10;
+  for (int k = 5; k <= 6; ++k)
+    for (int j = 8; j <= 9; ++j)
+      for (int i = 1; i <= 2; ++i)
+        v.at(i, j, k) = 250;
+  return v;
 }
 
 } // namespace
 
-TEST(SceneView, DrawsThreeProjectionsWithThePhysicalAspect) {
+TEST(SceneView, EveryStorageOrderDrawsTheSamePicture) {
   TempDir dir;
-  write_scene(dir.file("s.IM0"), tilted_ellipsoid());
-  const ProgramRun run =
-      run_program(SCENE_VIEW_BIN, {dir.file("s.IM0"), "-o", dir.file("s.png")}, scene_env());
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Picture p = decode_png(dir.file("s.png"));
-  EXPECT_EQ(p.width, 256 + 8 + 256 + 8 + 192);
-  EXPECT_EQ(p.height, 192);
-  EXPECT_EQ(p.at(panel_x(20), panel_x(15)), kWhite);       // the centre, projected along z
-  EXPECT_EQ(p.at(panel_x(1), panel_x(1)), kBlack);         // a corner outside the object
-  EXPECT_EQ(p.at(264 + panel_x(20), panel_x(10)), kWhite); // the centre, projected along y
+  const WorldVolume volume = asymmetric_volume();
+  WorldVolume marks = empty_volume(1);
+  marks.at(2, 8, 5) = marks.at(6, 2, 1) = 1;
+  write_file(dir.file("r.txt"), report_at(-2, 4.5, 4)); // the world position of voxel (2, 8, 5)
+  const auto orders = all_storage_orders();
+  for (const char *mode : {"--radiological", "--mip"}) {
+    std::vector<uint32_t> first;
+    for (size_t o = 0; o < orders.size(); ++o) {
+      const std::string scene = dir.file("s.IM0"), landmarks = dir.file("l.BIM");
+      write_scene_in_order(scene, volume, orders[o]);
+      write_scene_in_order(landmarks, marks, orders[o]);
+      const ProgramRun run =
+          view({scene, "-l", landmarks, "-a", dir.file("r.txt"), mode, "-o", dir.file("p.png")});
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::vector<uint32_t> pixels = png_pixels(dir.file("p.png"));
+      ASSERT_FALSE(pixels.empty());
+      if (o == 0)
+        first = pixels;
+      else
+        EXPECT_TRUE(pixels == first) << "storage order " << o << " with " << mode;
+    }
+  }
 }
 
-TEST(SceneView, DrawsOneSliceWhenAsked) {
+TEST(SceneView, OneSliceIsDrawnInTheOrientationItLiesIn) {
   TempDir dir;
-  write_scene(dir.file("s.IM0"), tilted_ellipsoid());
-  const ProgramRun run = run_program(
-      SCENE_VIEW_BIN, {dir.file("s.IM0"), "-s", "0", "-o", dir.file("s.png")}, scene_env());
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Picture p = decode_png(dir.file("s.png"));
-  EXPECT_EQ(p.width, 256);
-  EXPECT_EQ(p.at(panel_x(20), panel_x(15)), kBlack); // slice 0 lies below the ellipsoid
-}
-
-TEST(SceneView, MarksLandmarksWhereTheirVoxelsAre) {
-  TempDir dir;
-  write_scene(dir.file("s.IM0"), tilted_ellipsoid());
-  TestScene marks;
-  marks.bits = 1;
-  marks.voxels.assign(40 * 30 * 20, 0);
-  marks.voxels[(3 * 30 + 5) * 40 + 10] = 1; // column 10, row 5, slice 3
-  write_scene(dir.file("m.BIM"), marks);
-  const ProgramRun run = run_program(
-      SCENE_VIEW_BIN, {dir.file("s.IM0"), "-l", dir.file("m.BIM"), "-o", dir.file("s.png")},
-      scene_env());
-  ASSERT_EQ(run.status, 0) << run.err;
-  const Picture p = decode_png(dir.file("s.png"));
-  EXPECT_EQ(p.at(panel_x(10), panel_x(5)), kLevel0);
-  EXPECT_EQ(p.at(264 + panel_x(10), panel_x(3)), kLevel0);
-  EXPECT_NE(p.at(panel_x(20), panel_x(15)), kLevel0);
-}
-
-TEST(SceneView, DrawsTheLongAxisThroughTheCentre) {
-  TempDir dir;
-  TestScene scene = tilted_ellipsoid();
-  write_scene(dir.file("s.IM0"), scene);
-  write_file(dir.file("s.txt"), ellipsoid_report(0));
-  scene.domain = {100, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-  write_scene(dir.file("d.IM0"), scene);
-  write_file(dir.file("d.txt"), ellipsoid_report(100));
-  for (const char *name : {"s", "d"}) {
-    const std::string base = dir.file(name);
-    const ProgramRun run = run_program(
-        SCENE_VIEW_BIN, {base + ".IM0", "-a", base + ".txt", "-o", base + ".png"}, scene_env());
+  const auto orders = all_storage_orders();
+  // Slices of order 0 are axial; order 8 stores the world's anterior axis as z: coronal slices.
+  for (const size_t o : {size_t(0), size_t(8)}) {
+    write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), orders[o]);
+    const ProgramRun run = view({dir.file("s.IM0"), "-s", "3", "-o", dir.file("one.png")});
     ASSERT_EQ(run.status, 0) << run.err;
-    const Picture p = decode_png(base + ".png");
-    // 6 mm from the centre along the first axis, inside the 2-sigma half length of 10.7 mm.
-    EXPECT_EQ(p.at(panel_x(20 + 6 * 0.866025), panel_x(15 + 6 * 0.5)), kFirstAxis) << name;
-    EXPECT_EQ(p.at(panel_x(20), panel_x(15)), kLevel0) << name;
+    const ProgramRun all = view({dir.file("s.IM0"), "-o", dir.file("all.png")});
+    ASSERT_EQ(all.status, 0) << all.err;
+    int one_width = 0, all_width = 0;
+    png_pixels(dir.file("one.png"), &one_width);
+    png_pixels(dir.file("all.png"), &all_width);
+    EXPECT_GT(one_width, 0);
+    EXPECT_LT(one_width, all_width / 2) << "one panel, not three";
   }
 }
 
 TEST(SceneView, RefusesBadInputWithAMessage) {
   TempDir dir;
-  TestScene scene = tilted_ellipsoid();
-  write_scene(dir.file("s.IM0"), scene);
-  TestScene small;
-  small.columns = 4;
-  small.voxels.assign(4 * 30 * 20, 0);
-  write_scene(dir.file("small.BIM"), small);
-  scene.domain = {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 1};
-  write_scene(dir.file("flat.IM0"), scene);
-  write_file(dir.file("r.txt"), ellipsoid_report(0));
+  write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), StorageOrder{});
+  WorldVolume small = empty_volume(1);
+  small.size[0] = 4;
+  small.values.resize(4 * 11 * 7);
+  write_scene_in_order(dir.file("small.BIM"), small, StorageOrder{});
+  write_file(dir.file("r.txt"), report_at(0, 0, 0));
   write_file(dir.file("plain.txt"),
              "Level 0 sector 0\nCenter                  -> (1.0, 2.0, 3.0)\n");
   write_file(dir.file("junk.IM0"), "not a scene at all");
-  const std::string out = dir.file("out.png");
+  const std::string out = dir.file("out.png"), s = dir.file("s.IM0");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{dir.file("none.IM0"), "-o", out}, "cannot be opened"},
       {{dir.file("junk.IM0"), "-o", out}, "is not a readable file"},
-      {{dir.file("s.IM0"), "-l", dir.file("small.BIM"), "-o", out}, "size of the scene"},
-      {{dir.file("s.IM0"), "-a", dir.file("plain.txt"), "-o", out}, "run octant_axes with -v"},
-      {{dir.file("flat.IM0"), "-a", dir.file("r.txt"), "-o", out}, "cannot be inverted"},
-      {{dir.file("s.IM0"), "-s", "20", "-o", out}, "outside the scene"},
-      {{dir.file("s.IM0"), "-o", dir.file("missing/out.png")}, "cannot create"},
-      {{dir.file("s.IM0")}, "Usage: scene_view"},
-      {{dir.file("s.IM0"), "-s", "x", "-o", out}, "Usage: scene_view"},
+      {{"/dev/zero", "-o", out}, "not a regular file"},
+      {{dir.path, "-o", out}, "not a regular file"},
+      {{s, "-u", "/dev/zero", "-o", out}, "not a regular file"},
+      {{s, "-l", dir.file("small.BIM"), "-o", out}, "size of the scene"},
+      {{s, "-l", "/dev/zero", "-o", out}, "not a regular file"},
+      {{s, "-a", dir.file("plain.txt"), "-o", out}, "run octant_axes with -v"},
+      {{s, "-a", "/dev/zero", "-o", out}, "too long for a report line"},
+      {{s, "-a", dir.path, "-o", out}, "cannot be read"},
+      {{s, "-a", dir.file("none.txt"), "-o", out}, "cannot read the report"},
+      {{s, "-s", "7", "-o", out}, "outside the scene"},
+      {{s, "--at", "0", "0", "99", "-o", out}, "outside the scene"},
+      {{s, "-o", dir.file("missing/out.png")}, "cannot create"},
+      {{s}, "Usage: scene_view"},
+      {{s, "-s", "x", "-o", out}, "Usage: scene_view"},
+      {{s, "-s", "1", "--mip", "-o", out}, "Usage: scene_view"},
+      {{s, "--at", "1", "2", "-o", out}, "Usage: scene_view"},
+      {{s, "--at", "1", "2"}, "Usage: scene_view"},
+      {{s, s, "-o", out}, "Usage: scene_view"},
   };
   for (const auto &[args, message] : cases) {
-    const ProgramRun run = run_program(SCENE_VIEW_BIN, args, scene_env());
-    EXPECT_EQ(run.status, 1) << args[0];
+    const ProgramRun run = view(args);
+    EXPECT_EQ(run.status, 1) << args[1];
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(read_file(out).empty()) << "no picture is left behind";
   }
+}
+
+TEST(SceneView, AcceptsOptionsInAnyOrderAndNegativeCoordinates) {
+  TempDir dir;
+  write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), StorageOrder{});
+  const ProgramRun run = view(
+      {"--at", "-2", "-1.5", "-4", "-o", dir.file("p.png"), dir.file("s.IM0"), "--radiological"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(png_pixels(dir.file("p.png")).empty());
+}
+
+TEST(SceneView, CentresFarOutsideTheSceneAreClippedNotConverted) {
+  TempDir dir;
+  write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), StorageOrder{});
+  write_scene_in_order(dir.file("l.BIM"), empty_volume(1), StorageOrder{});
+  for (const double far : {1e12, -1e30, 1e300}) {
+    write_file(dir.file("r.txt"), report_at(far, -far, far));
+    for (const char *mode : {"--mip", "--radiological"}) {
+      const ProgramRun run = view({dir.file("s.IM0"), "-l", dir.file("l.BIM"), "-a",
+                                   dir.file("r.txt"), mode, "-o", dir.file("p.png")});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(run.err.empty()) << run.err; // no sanitizer report either
+    }
+  }
+}
+
+TEST(SceneView, LeavesDestinationsThatAreNotPlainFilesAlone) {
+  TempDir dir;
+  write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), StorageOrder{});
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  write_file(dir.file("target"), "keep me");
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hard").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  for (const char *name : {"fifo", "link", "hard", "folder"}) {
+    const ProgramRun run = view({dir.file("s.IM0"), "-o", dir.file(name)});
+    EXPECT_EQ(run.status, 1) << name;
+    EXPECT_NE(run.err.find("left as it is"), std::string::npos) << run.err;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(dir.file("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(dir.file("target")), "keep me");
+  ASSERT_EQ(lstat(dir.file("folder").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(SceneView, ReplacesAPlainFileKeepingItsModeAndTakesLongNames) {
+  TempDir dir;
+  write_scene_in_order(dir.file("s.IM0"), asymmetric_volume(), StorageOrder{});
+  write_file(dir.file("old.png"), "old picture");
+  ASSERT_EQ(chmod(dir.file("old.png").c_str(), 0600), 0);
+  const std::string long_name = dir.file(std::string(250, 'n') + ".png");
+  for (const std::string &out : {dir.file("old.png"), long_name}) {
+    const ProgramRun run = view({dir.file("s.IM0"), "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(png_pixels(out).empty()) << out;
+  }
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("old.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // Nothing else is left in the folder: no temporary file.
+  const ProgramRun ls = run_program("/bin/ls", {"-A", dir.path});
+  EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n'), 3) << ls.out;
 }

@@ -1,0 +1,190 @@
+#include "display_volume.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The world axis of each scene axis: the permutation with the largest sum of |cosines|; the
+// first such in a fixed order, so equal scenes always get the same one.
+void nearest_axes(const VoxelFrame &f, int world_of_scene[3]) {
+  static const int permutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                         {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  double cosine[3][3];
+  for (int a = 0; a < 3; ++a) {
+    const double *c = f.columns[a];
+    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    for (int w = 0; w < 3; ++w)
+      cosine[a][w] = length > 0 ? std::fabs(c[w]) / length : 0;
+  }
+  double best = -1;
+  for (const auto &p : permutations) {
+    const double sum = cosine[0][p[0]] + cosine[1][p[1]] + cosine[2][p[2]];
+    if (sum > best + 1e-12) {
+      best = sum;
+      std::copy(p, p + 3, world_of_scene);
+    }
+  }
+}
+
+bool invert_frame(const VoxelFrame &f, double out[12]) {
+  // m maps scene index to world (columns are the frame's columns); out gets its inverse.
+  const double m[9] = {f.columns[0][0], f.columns[1][0], f.columns[2][0],
+                       f.columns[0][1], f.columns[1][1], f.columns[2][1],
+                       f.columns[0][2], f.columns[1][2], f.columns[2][2]};
+  const double c00 = m[4] * m[8] - m[5] * m[7], c01 = m[5] * m[6] - m[3] * m[8],
+               c02 = m[3] * m[7] - m[4] * m[6];
+  const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+  const double scale = std::fabs(m[0]) + std::fabs(m[4]) + std::fabs(m[8]) + std::fabs(m[1]) +
+                       std::fabs(m[2]) + std::fabs(m[3]) + std::fabs(m[5]) + std::fabs(m[6]) +
+                       std::fabs(m[7]);
+  if (!std::isfinite(det) || std::fabs(det) <= 1e-12 * scale * scale * scale)
+    return false;
+  const double inv[9] = {
+      c00 / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+      c01 / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+      c02 / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+  std::copy(inv, inv + 9, out);
+  for (int r = 0; r < 3; ++r)
+    out[9 + r] =
+        -(inv[3 * r] * f.origin[0] + inv[3 * r + 1] * f.origin[1] + inv[3 * r + 2] * f.origin[2]);
+  for (int i = 0; i < 12; ++i)
+    if (!std::isfinite(out[i]))
+      return false;
+  return true;
+}
+
+bool frame_is_finite(const VoxelFrame &f) {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(f.origin[i]) || !std::isfinite(f.columns[0][i]) ||
+        !std::isfinite(f.columns[1][i]) || !std::isfinite(f.columns[2][i]))
+      return false;
+  return true;
+}
+
+int scene_length(const ViewScene &s, int axis) {
+  return axis == 0 ? s.grid.width : axis == 1 ? s.grid.height : s.grid.slices;
+}
+
+} // namespace
+
+bool make_display_volume(const ViewScene &scene, DisplayVolume *v, std::string *error) {
+  v->frame = voxel_frame(scene);
+  if (!frame_is_finite(v->frame)) {
+    *error = "the pixel sizes, slice locations or domain of the scene are not finite";
+    return false;
+  }
+  if (!invert_frame(v->frame, v->world_to_scene)) {
+    *error = "the directions of the scene's domain cannot be inverted";
+    return false;
+  }
+  int world_of_scene[3];
+  nearest_axes(v->frame, world_of_scene);
+  for (int a = 0; a < 3; ++a) {
+    const int w = world_of_scene[a];
+    const double *c = v->frame.columns[a];
+    v->scene_axis[w] = a;
+    v->reversed[w] = c[w] < 0;
+    v->size[w] = scene_length(scene, a);
+    v->step[w] = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  }
+  v->values.resize(static_cast<size_t>(v->size[0]) * static_cast<size_t>(v->size[1]) *
+                   static_cast<size_t>(v->size[2]));
+  size_t n = 0;
+  int s[3];
+  for (int k = 0; k < v->size[2]; ++k)
+    for (int j = 0; j < v->size[1]; ++j)
+      for (int i = 0; i < v->size[0]; ++i) {
+        const int d[3] = {i, j, k};
+        for (int w = 0; w < 3; ++w)
+          s[v->scene_axis[w]] = v->reversed[w] ? v->size[w] - 1 - d[w] : d[w];
+        v->values[n++] = voxel_at(scene, s[0], s[1], s[2]);
+      }
+  const VoxelStats stats = voxel_stats(scene.grid);
+  v->smallest = stats.smallest;
+  v->largest = stats.largest;
+  return true;
+}
+
+void display_from_scene(const DisplayVolume &v, const double scene[3], double display[3]) {
+  for (int w = 0; w < 3; ++w) {
+    const double t = scene[v.scene_axis[w]];
+    display[w] = v.reversed[w] ? v.size[w] - 1 - t : t;
+  }
+}
+
+void scene_from_display(const DisplayVolume &v, const double display[3], double scene[3]) {
+  for (int w = 0; w < 3; ++w)
+    scene[v.scene_axis[w]] = v.reversed[w] ? v.size[w] - 1 - display[w] : display[w];
+}
+
+void display_from_world(const DisplayVolume &v, const double world[3], double display[3]) {
+  const double *m = v.world_to_scene;
+  double scene[3];
+  for (int r = 0; r < 3; ++r)
+    scene[r] = m[3 * r] * world[0] + m[3 * r + 1] * world[1] + m[3 * r + 2] * world[2] + m[9 + r];
+  display_from_scene(v, scene, display);
+}
+
+void world_from_display(const DisplayVolume &v, const double display[3], double world[3]) {
+  double scene[3];
+  scene_from_display(v, display, scene);
+  for (int i = 0; i < 3; ++i)
+    world[i] = v.frame.origin[i] + scene[0] * v.frame.columns[0][i] +
+               scene[1] * v.frame.columns[1][i] + scene[2] * v.frame.columns[2][i];
+}
+
+bool inside_display(const DisplayVolume &v, const double t[3]) {
+  for (int w = 0; w < 3; ++w)
+    if (!(t[w] >= -0.5 && t[w] < v.size[w] - 0.5))
+      return false;
+  return true;
+}
+
+DisplayVolume resample_onto(const DisplayVolume &base, const DisplayVolume &object) {
+  DisplayVolume out = base;
+  out.smallest = object.smallest;
+  out.largest = object.largest;
+  // Base index to object index is affine: its offset and one column per base axis.
+  const double zero[3] = {0, 0, 0};
+  double world[3], offset[3], column[3][3];
+  world_from_display(base, zero, world);
+  display_from_world(object, world, offset);
+  for (int axis = 0; axis < 3; ++axis) {
+    double unit[3] = {0, 0, 0};
+    unit[axis] = 1;
+    world_from_display(base, unit, world);
+    display_from_world(object, world, column[axis]);
+    for (int w = 0; w < 3; ++w)
+      column[axis][w] -= offset[w];
+  }
+  size_t n = 0;
+  for (int k = 0; k < base.size[2]; ++k)
+    for (int j = 0; j < base.size[1]; ++j)
+      for (int i = 0; i < base.size[0]; ++i) {
+        double t[3];
+        for (int w = 0; w < 3; ++w)
+          t[w] = offset[w] + i * column[0][w] + j * column[1][w] + k * column[2][w];
+        out.values[n++] = inside_display(object, t)
+                              ? display_value(object, nearest_index(t[0]), nearest_index(t[1]),
+                                              nearest_index(t[2]))
+                              : 0;
+      }
+  return out;
+}
+
+void weighted_centre(const DisplayVolume &v, double centre[3]) {
+  double sum[3] = {0, 0, 0}, weight = 0;
+  size_t n = 0;
+  for (int k = 0; k < v.size[2]; ++k)
+    for (int j = 0; j < v.size[1]; ++j)
+      for (int i = 0; i < v.size[0]; ++i) {
+        const double value = v.values[n++];
+        sum[0] += value * i;
+        sum[1] += value * j;
+        sum[2] += value * k;
+        weight += value;
+      }
+  for (int w = 0; w < 3; ++w)
+    centre[w] = weight > 0 ? sum[w] / weight : (v.size[w] - 1) / 2.0;
+}

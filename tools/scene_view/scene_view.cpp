@@ -1,0 +1,143 @@
+#include "scene_view.h"
+
+#include "axes_report.h"
+#include "overlays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+bool read_volume(const char *path, ViewScene *scene, DisplayVolume *volume, std::string *error) {
+  if (!read_view_scene(path, scene, error))
+    return false;
+  if (!make_display_volume(*scene, volume, error)) {
+    *error = std::string(path) + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+// Keeps what the picture uses of a report: the sectors whose axes are drawn, and the level of the
+// sectors centred in each landmark voxel. Both are bounded by the scene, not by the report.
+bool read_report(const char *path, const DisplayVolume &object, const ViewScene *landmarks,
+                 std::vector<SectorAxes> *drawn, CentreLevels *levels, std::string *error) {
+  FILE *in = std::fopen(path, "rb");
+  if (in == nullptr) {
+    *error = std::string("cannot read the report ") + path;
+    return false;
+  }
+  const auto take = [&](const SectorAxes &sector) {
+    if (sector.level <= 1)
+      drawn->push_back(sector);
+    int v[3];
+    if (landmarks != nullptr && object_voxel(object, sector.centre, v) &&
+        voxel_at(*landmarks, v[0], v[1], v[2]) != 0)
+      note_centre(object, sector, levels);
+  };
+  const bool ok = read_axes_report(in, take, error);
+  std::fclose(in);
+  if (!ok)
+    *error = std::string(path) + ": " + *error;
+  return ok;
+}
+
+int clipped_index(double t, int size) {
+  return nearest_index(std::clamp(t, 0.0, size - 1.0));
+}
+
+// The display indices of the slices through point t of the object, on base.
+void cut_through(const DisplayVolume &base, const DisplayVolume &object, const double t[3],
+                 int cut[3]) {
+  double on_base[3] = {t[0], t[1], t[2]};
+  if (&base != &object) {
+    double world[3];
+    world_from_display(object, t, world);
+    display_from_world(base, world, on_base);
+  }
+  for (int w = 0; w < 3; ++w)
+    cut[w] = clipped_index(std::isfinite(on_base[w]) ? on_base[w] : 0, base.size[w]);
+}
+
+bool choose_panels(const ViewRequest &req, const DisplayVolume &base, const DisplayVolume &object,
+                   PanelChoice *choice, std::string *error) {
+  choice->projections = req.projections;
+  choice->radiological = req.radiological;
+  if (req.at_point) {
+    double t[3];
+    display_from_world(base, req.at, t);
+    if (!inside_display(base, t)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the point (%g, %g, %g) mm lies outside the scene",
+                    req.at[0], req.at[1], req.at[2]);
+      *error = text;
+      return false;
+    }
+    for (int w = 0; w < 3; ++w)
+      choice->cut[w] = nearest_index(t[w]);
+    return true;
+  }
+  double t[3];
+  weighted_centre(object, t);
+  if (req.slice >= 0) {
+    // The single panel is the one whose plane the scene's slices lie nearest to.
+    for (int w = 0; w < 3; ++w)
+      if (object.scene_axis[w] == 2) {
+        choice->only = w;
+        t[w] = object.reversed[w] ? object.size[w] - 1 - req.slice : req.slice;
+      }
+  }
+  cut_through(base, object, t, choice->cut);
+  return true;
+}
+
+} // namespace
+
+bool make_view(const ViewRequest &req, ScenePicture *picture, std::string *error) {
+  ViewScene scene;
+  DisplayVolume object;
+  if (!read_volume(req.scene, &scene, &object, error))
+    return false;
+  if (req.slice >= scene.grid.slices) {
+    *error = "slice " + std::to_string(req.slice) + " is outside the scene, which has " +
+             std::to_string(scene.grid.slices) + " slices";
+    return false;
+  }
+  ViewScene landmarks;
+  if (req.landmarks != nullptr) {
+    if (!read_view_scene(req.landmarks, &landmarks, error))
+      return false;
+    if (landmarks.grid.width != scene.grid.width || landmarks.grid.height != scene.grid.height ||
+        landmarks.grid.slices != scene.grid.slices) {
+      *error = std::string("the landmark image ") + req.landmarks +
+               " does not have the size of the scene";
+      return false;
+    }
+  }
+  ViewScene underlay_scene;
+  DisplayVolume underlay;
+  if (req.underlay != nullptr && !read_volume(req.underlay, &underlay_scene, &underlay, error))
+    return false;
+  const DisplayVolume &base = req.underlay != nullptr ? underlay : object;
+  std::vector<SectorAxes> drawn;
+  CentreLevels levels;
+  if (req.report != nullptr &&
+      !read_report(req.report, object, req.landmarks != nullptr ? &landmarks : nullptr, &drawn,
+                   &levels, error))
+    return false;
+  PanelChoice choice;
+  if (!choose_panels(req, base, object, &choice, error))
+    return false;
+
+  std::optional<DisplayVolume> overlay;
+  if (req.underlay != nullptr)
+    overlay = resample_onto(base, object);
+  *picture = draw_scene(base, overlay ? &*overlay : nullptr, choice);
+  if (req.landmarks != nullptr)
+    draw_landmarks(picture, base, object, landmarks, req.report != nullptr ? &levels : nullptr);
+  if (req.report != nullptr)
+    draw_axes(picture, base, drawn);
+  return true;
+}

@@ -1,0 +1,217 @@
+#include "run_program.h"
+#include "scene_view.h"
+#include "view_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kWhite = 0xffffff;
+
+bool is_white(uint32_t c) {
+  return c == kWhite;
+}
+
+// Overlay colour over grey: red clearly above green and blue.
+bool is_tinted(uint32_t c) {
+  const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
+  return r > g + 40 && r > b + 40;
+}
+
+// A blob at the superior, anterior, left corner of the volume.
+WorldVolume marker_volume() {
+  WorldVolume v = empty_volume();
+  for (int k = 5; k <= 6; ++k)
+    for (int j = 8; j <= 9; ++j)
+      for (int i = 1; i <= 2; ++i)
+        v.at(i, j, k) = 200;
+  return v;
+}
+
+ScenePicture view_of(ViewRequest request) {
+  ScenePicture picture;
+  std::string error;
+  EXPECT_TRUE(make_view(request, &picture, &error)) << error;
+  return picture;
+}
+
+// The request keeps a pointer to scene: the caller holds the string.
+ViewRequest request_for(const std::string &scene) {
+  ViewRequest r;
+  r.scene = scene.c_str();
+  r.output = "unused.png";
+  return r;
+}
+
+const Panel &panel_named(const ScenePicture &picture, const std::string &name) {
+  for (const Panel &p : picture.panels)
+    if (p.name == name)
+      return p;
+  ADD_FAILURE() << "no " << name << " panel";
+  return picture.panels.front();
+}
+
+// Which side of a panel's middle the white pixels lie: -1 left or up, 1 right or down.
+void white_side(const ScenePicture &picture, const Panel &panel, int *across, int *down) {
+  double x = 0, y = 0;
+  ASSERT_TRUE(mean_position(picture, panel, is_white, &x, &y)) << panel.name;
+  *across = x < panel.left + panel.width / 2.0 ? -1 : 1;
+  *down = y < panel.top + panel.height / 2.0 ? -1 : 1;
+}
+
+bool same_pixels(const ScenePicture &a, const ScenePicture &b) {
+  cairo_surface_t *sa = a.surface.get(), *sb = b.surface.get();
+  const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+  if (w != cairo_image_surface_get_width(sb) || h != cairo_image_surface_get_height(sb))
+    return false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixel(a, x, y) != pixel(b, x, y))
+        return false;
+  return true;
+}
+
+} // namespace
+
+TEST(Orientation, MarkerAtSuperiorAnteriorLeftLandsWhereTheConventionPutsIt) {
+  TempDir dir;
+  const WorldVolume volume = marker_volume();
+  // Expected side (across, down) per panel: neurological, then radiological.
+  struct Expected {
+    const char *panel;
+    int across, down, radiological_across;
+  };
+  const Expected expected[] = {
+      {"axial", -1, -1, 1}, {"coronal", -1, -1, 1}, {"sagittal", -1, -1, -1}};
+  const auto orders = all_storage_orders();
+  for (const size_t o : {size_t(0), size_t(29), size_t(47)}) {
+    const std::string path = dir.file("m" + std::to_string(o) + ".IM0");
+    write_scene_in_order(path, volume, orders[o]);
+    for (const bool projections : {false, true})
+      for (const bool radiological : {false, true}) {
+        ViewRequest r = request_for(path);
+        r.projections = projections;
+        r.radiological = radiological;
+        const ScenePicture picture = view_of(r);
+        ASSERT_EQ(picture.panels.size(), 3u);
+        for (const Expected &e : expected) {
+          int across = 0, down = 0;
+          white_side(picture, panel_named(picture, e.panel), &across, &down);
+          EXPECT_EQ(across, radiological ? e.radiological_across : e.across)
+              << e.panel << " order " << o << (projections ? " projections" : " slices");
+          EXPECT_EQ(down, e.down) << e.panel << " order " << o;
+        }
+      }
+  }
+}
+
+TEST(Orientation, PanelsCarryTheirSidesAndNames) {
+  TempDir dir;
+  write_scene_in_order(dir.file("m.IM0"), marker_volume(), all_storage_orders()[13]);
+  for (const bool radiological : {false, true}) {
+    const std::string path = dir.file("m.IM0");
+    ViewRequest r = request_for(path);
+    r.radiological = radiological;
+    const ScenePicture picture = view_of(r);
+    const std::string lr = radiological ? "RL" : "LR";
+    EXPECT_EQ(std::string(panel_named(picture, "axial").letters, 4), lr + "AP");
+    EXPECT_EQ(std::string(panel_named(picture, "coronal").letters, 4), lr + "SI");
+    EXPECT_EQ(std::string(panel_named(picture, "sagittal").letters, 4), "APSI");
+    // The letters and names are drawn: the bands around each panel are not plain background.
+    for (const Panel &p : picture.panels) {
+      bool left_letter = false, name = false;
+      for (int y = p.top; y < p.top + p.height; ++y)
+        for (int x = p.left - 14; x < p.left - 2; ++x)
+          left_letter = left_letter || pixel(picture, x, y) != 0x303030;
+      for (int y = 2; y < p.top - 18; ++y)
+        for (int x = p.left; x < p.left + 40; ++x)
+          name = name || pixel(picture, x, y) != 0x303030;
+      EXPECT_TRUE(left_letter) << p.name;
+      EXPECT_TRUE(name) << p.name;
+    }
+  }
+}
+
+TEST(Orientation, ObliqueSceneIsShownInTheNearestAxisAlignedOrientation) {
+  TempDir dir;
+  const WorldVolume volume = marker_volume();
+  const StorageOrder plain;
+  for (const double degrees : {0.0, 20.0, 70.0, 90.0})
+    write_scene_in_order(dir.file(std::to_string(int(degrees)) + ".IM0"), volume, plain, degrees);
+  const ScenePicture upright = view_of(request_for(dir.file("0.IM0")));
+  const ScenePicture turned = view_of(request_for(dir.file("90.IM0")));
+  EXPECT_TRUE(same_pixels(view_of(request_for(dir.file("20.IM0"))), upright));
+  EXPECT_TRUE(same_pixels(view_of(request_for(dir.file("70.IM0"))), turned));
+  EXPECT_FALSE(same_pixels(upright, turned));
+}
+
+TEST(Orientation, SlicesGoThroughTheCentreOrTheGivenPoint) {
+  TempDir dir;
+  WorldVolume v = empty_volume();
+  v.at(2, 5, 1) = v.at(6, 5, 5) = 200; // one inferior voxel at the left, one superior at the right
+  write_scene_in_order(dir.file("two.IM0"), v, all_storage_orders()[21]);
+  const std::string path = dir.file("two.IM0");
+  ViewRequest r = request_for(path);
+  const auto axial_white = [&](const ViewRequest &request, double *x) {
+    const ScenePicture picture = view_of(request);
+    double y;
+    return mean_position(picture, panel_named(picture, "axial"), is_white, x, &y);
+  };
+  double x = 0, left_x = 0, right_x = 0;
+  EXPECT_FALSE(axial_white(r, &x)) << "the centre lies between the two voxels";
+  r.at_point = true;
+  const double left[3] = {-2, 0, -4}, right[3] = {2, 0, 4}; // world mm of the two voxels
+  std::copy(left, left + 3, r.at);
+  ASSERT_TRUE(axial_white(r, &left_x));
+  std::copy(right, right + 3, r.at);
+  ASSERT_TRUE(axial_white(r, &right_x));
+  EXPECT_LT(left_x, right_x);
+
+  r.at[2] = 100;
+  ScenePicture picture;
+  std::string error;
+  EXPECT_FALSE(make_view(r, &picture, &error));
+  EXPECT_NE(error.find("outside the scene"), std::string::npos) << error;
+}
+
+TEST(Orientation, UnderlayIsGreyWithTheObjectTintedAtItsWorldPosition) {
+  TempDir dir;
+  const WorldVolume object = marker_volume();
+  // A finer grey scan of the same region, stored in another order.
+  WorldVolume scan;
+  for (int w = 0; w < 3; ++w) {
+    scan.size[w] = object.size[w] * 2;
+    scan.step[w] = object.step[w] / 2;
+    scan.origin[w] = object.origin[w] - scan.step[w] / 2;
+  }
+  scan.values.resize(static_cast<size_t>(scan.size[0] * scan.size[1] * scan.size[2]));
+  for (size_t i = 0; i < scan.values.size(); ++i)
+    scan.values[i] = static_cast<uint16_t>(20 + i % 200);
+  write_scene_in_order(dir.file("object.BIM"), object, all_storage_orders()[9]);
+  write_scene_in_order(dir.file("scan.IM0"), scan, all_storage_orders()[42]);
+  const std::string path = dir.file("object.BIM");
+  ViewRequest r = request_for(path);
+  const std::string underlay = dir.file("scan.IM0");
+  r.underlay = underlay.c_str();
+  for (const bool projections : {false, true}) {
+    r.projections = projections;
+    const ScenePicture picture = view_of(r);
+    // The blob's world centre, (-2.5, 5.25, 5) mm, in pixels of each panel.
+    const double blob[3] = {-2.5, 5.25, 5};
+    for (const Panel &p : picture.panels) {
+      double x = 0, y = 0, want_x = 0, want_y = 0, t[3];
+      ASSERT_TRUE(mean_position(picture, p, is_tinted, &x, &y)) << p.name;
+      for (int w = 0; w < 3; ++w)
+        t[w] = (blob[w] - scan.origin[w]) / scan.step[w];
+      DisplayVolume grid;
+      std::copy(scan.size, scan.size + 3, grid.size);
+      ASSERT_TRUE(panel_point(p, grid, t, &want_x, &want_y));
+      EXPECT_NEAR(x, want_x, 3) << p.name;
+      EXPECT_NEAR(y, want_y, 3) << p.name;
+      // Away from the object the scan shows in grey.
+      const uint32_t far = pixel(picture, p.left + p.width - 3, p.top + p.height - 3);
+      EXPECT_EQ(far >> 16 & 0xff, far & 0xff) << p.name;
+      EXPECT_EQ(far >> 8 & 0xff, far & 0xff) << p.name;
+    }
+  }
+}
