@@ -17,7 +17,7 @@ echo "== octant_axes: a tilted, weighted ellipsoid, two levels, with its landmar
   tee "$out/ellipsoid_report.txt"
 echo "landmark image of the 9 sector centres: $out/ellipsoid_landmarks.bim"
 "$bin/scene_view" "$out/ellipsoid.scene" -l "$out/ellipsoid_landmarks.bim" \
-  -a "$out/ellipsoid_report.txt" -o "$out/ellipsoid.png"
+  -a "$out/ellipsoid_report.txt" --mip -o "$out/ellipsoid.png"
 echo "picture of the projections, landmarks and axes: $out/ellipsoid.png"
 
 echo "== iterop and morph: a 1-bit torus grown by two 6-neighbourhood dilations"
@@ -36,6 +36,6 @@ if [[ -r $brain ]]; then
   "$bin/octant_axes" "$out/brain.scene" 2 "$out/brain_landmarks.bim" -v >"$out/brain_report.txt"
   head -n 7 "$out/brain_report.txt"
   "$bin/scene_view" "$out/brain.scene" -l "$out/brain_landmarks.bim" \
-    -a "$out/brain_report.txt" -o "$out/brain.png"
+    -a "$out/brain_report.txt" --mip -o "$out/brain.png"
   echo "picture: $out/brain.png"
 fi
