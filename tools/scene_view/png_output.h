@@ -1,12 +1,10 @@
-// The picture's PNG file, written so that a failure never damages what was there.
+// The picture's PNG file, written whole or not at all.
 #pragma once
 
 #include <cairo.h>
 #include <string>
 
-// Writes surface as a PNG to path: to a new file beside it, renamed over path only when complete.
-// An existing path keeps its permission bits; one that is not a plain regular file (a device, a
-// FIFO, a folder, a symbolic link, a file with other hard links) is refused and left alone. The
-// temporary name is short, so any name the filesystem takes works. False with a message in
-// *error on failure, with no temporary file left.
+// Writes surface as a PNG to path through the tools' output file (see output_file.h: a temporary
+// file beside path renamed over it when complete; an existing plain file keeps its mode bits,
+// anything else at path is refused untouched). False with a message in *error on failure.
 bool write_png_file(cairo_surface_t *surface, const std::string &path, std::string *error);

@@ -140,7 +140,7 @@ TEST(SceneView, RefusesBadInputWithAMessage) {
       {{s, "-a", dir.file("none.txt"), "-o", out}, "cannot read the report"},
       {{s, "-s", "7", "-o", out}, "outside the scene"},
       {{s, "--at", "0", "0", "99", "-o", out}, "outside the scene"},
-      {{s, "-o", dir.file("missing/out.png")}, "cannot create"},
+      {{s, "-o", dir.file("missing/out.png")}, "cannot be created"},
       {{s}, "Usage: scene_view"},
       {{s, "-s", "x", "-o", out}, "Usage: scene_view"},
       {{s, "-s", "1", "--mip", "-o", out}, "Usage: scene_view"},
@@ -192,7 +192,7 @@ TEST(SceneView, LeavesDestinationsThatAreNotPlainFilesAlone) {
   for (const char *name : {"fifo", "link", "hard", "folder"}) {
     const ProgramRun run = view({dir.file("s.IM0"), "-o", dir.file(name)});
     EXPECT_EQ(run.status, 1) << name;
-    EXPECT_NE(run.err.find("left as it is"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not replaced"), std::string::npos) << run.err;
   }
   struct stat st;
   ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);

@@ -54,35 +54,35 @@ void write_scene_in_order(const std::string &path, const WorldVolume &volume,
   else
     scene.bytes.assign(values.begin(), values.end());
 
-  const SceneLayout layout{n[0],
-                           n[1],
-                           n[2],
-                           volume.bits,
-                           float(volume.step[order.world_axis[0]]),
-                           float(volume.step[order.world_axis[1]]),
-                           float(volume.step[order.world_axis[2]]),
-                           0,
-                           volume.bits == 1 ? 1.0f : 65535.0f,
-                           ""};
-  SceneHeaderStore store;
-  FileHeader header = make_scene_header(layout, &store);
+  SceneLayout layout{n[0],
+                     n[1],
+                     n[2],
+                     volume.bits,
+                     float(volume.step[order.world_axis[0]]),
+                     float(volume.step[order.world_axis[1]]),
+                     float(volume.step[order.world_axis[2]]),
+                     0,
+                     volume.bits == 1 ? 1.0f : 65535.0f,
+                     ""};
   // Direction of each scene axis (a signed unit vector), then turned about the superior axis.
   const double angle = rotation_degrees * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
-  double origin[3] = {volume.origin[0], volume.origin[1], volume.origin[2]};
-  for (int a = 0; a < 3; ++a)
-    if (order.reversed[a])
-      origin[order.world_axis[a]] += (n[a] - 1) * volume.step[order.world_axis[a]];
   const auto turn = [&](const double v[3], float *out) {
     out[0] = float(c * v[0] - s * v[1]);
     out[1] = float(s * v[0] + c * v[1]);
     out[2] = float(v[2]);
   };
-  turn(origin, &store.domain[0]);
+  double origin[3] = {volume.origin[0], volume.origin[1], volume.origin[2]};
+  for (int a = 0; a < 3; ++a)
+    if (order.reversed[a])
+      origin[order.world_axis[a]] += (n[a] - 1) * volume.step[order.world_axis[a]];
+  turn(origin, layout.origin.data());
   for (int a = 0; a < 3; ++a) {
     double direction[3] = {0, 0, 0};
     direction[order.world_axis[a]] = order.reversed[a] ? -1 : 1;
-    turn(direction, &store.domain[3 + 3 * static_cast<size_t>(a)]);
+    turn(direction, &layout.directions[3 * static_cast<size_t>(a)]);
   }
+  SceneHeaderStore store;
+  const FileHeader header = make_scene_header(layout, &store);
   ASSERT_EQ(write_scene(path.c_str(), header, scene), SceneError::none) << path;
 }
 
