@@ -12,7 +12,9 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core
   python3 python3-numpy python3-scipy python3-pydicom
   python3-nibabel
-  mricron-data)
+  mricron-data
+  # the cohort workflow: its engine, a one-node Slurm cluster for its test, a browser for its report
+  snakemake munge slurmctld slurmd slurm-client chromium python3-pil)
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang-16 libclang-rt-16-dev)
