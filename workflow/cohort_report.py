@@ -8,6 +8,7 @@ import math
 import os
 import re
 import shutil
+import subprocess
 import time
 from dataclasses import dataclass
 
@@ -60,16 +61,19 @@ def _numbers(report, item):
 
 
 def program_versions():
-    """Each program the steps ran, as found on PATH, with the SHA-256 of the file."""
+    """(program, its --version answer and path, the SHA-256 of the file) of each program the steps
+    ran, as found on PATH."""
     found = []
     for program in PROGRAMS:
         path = shutil.which(program)
         if path is None:
             found.append((program, "not found", ""))
             continue
+        answer = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=30)
+        version = answer.stdout.strip() if answer.returncode == 0 else ""
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
-        found.append((program, path, digest[:16]))
+        found.append((program, f"{version} {path}".strip(), digest[:16]))
     return found
 
 
