@@ -7,9 +7,12 @@
 const char *const kImportUsage =
     "Usage: scene_import --raw FILE --size X Y Z --bits 1|8|16 [--pixel W H] [--spacing S]\n"
     "                    [--big-endian] -o OUT\n"
-    "       scene_import --nifti FILE (--bits 8|16 | --label L | --threshold T) -o OUT\n"
+    "       scene_import --nifti FILE (--bits 8|16 [--rescale LOW HIGH] | --label L |\n"
+    "                    --threshold T) -o OUT\n"
     " raw voxels: x fastest, then rows, then slices, no header; one byte per voxel for 1 bit\n"
-    " (0 or 1) and 8 bits, two bytes for 16 bits, little-endian unless --big-endian\n";
+    " (0 or 1) and 8 bits, two bytes for 16 bits, little-endian unless --big-endian\n"
+    " NIfTI: the scene's domain is the file's world geometry (sform, else qform, else pixel\n"
+    " sizes); --rescale maps LOW..HIGH linearly onto the depth's range, rounded and clipped\n";
 
 namespace {
 
@@ -24,7 +27,7 @@ bool read_double(const char *text, double *value) {
 
 // The options seen so far, so that a repeated or foreign one can be refused.
 struct Seen {
-  bool raw, nifti, size, bits, pixel, spacing, big_endian, label, threshold, output;
+  bool raw, nifti, size, bits, pixel, spacing, big_endian, label, threshold, output, rescale;
 };
 
 // Takes the option at argv[*i] and its values, advancing *i past them.
@@ -64,6 +67,11 @@ bool take_option(int argc, char **argv, int *i, ImportRequest *req, Seen *seen) 
     req->big_endian = true;
     return true;
   }
+  if (opt == "--rescale" && values(2) && once(&seen->rescale)) {
+    req->rescale = true;
+    return read_double(argv[++*i], &req->range[0]) && read_double(argv[++*i], &req->range[1]) &&
+           req->range[0] < req->range[1];
+  }
   if ((opt == "--label" || opt == "--threshold") && values(1) &&
       once(opt == "--label" ? &seen->label : &seen->threshold))
     return read_double(argv[++*i], &req->level);
@@ -82,7 +90,9 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
                        {0, 0, 0},
                        {1, 1},
                        1,
-                       false};
+                       false,
+                       false,
+                       {0, 0}};
   Seen seen{};
   for (int i = 1; i < argc; ++i)
     if (!take_option(argc, argv, &i, req, &seen))
@@ -91,7 +101,7 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
     return false;
   if (seen.raw) {
     req->source = ImportSource::raw;
-    return seen.size && seen.bits && !seen.label && !seen.threshold;
+    return seen.size && seen.bits && !seen.label && !seen.threshold && !seen.rescale;
   }
   req->source = ImportSource::nifti;
   if (seen.size || seen.pixel || seen.spacing || seen.big_endian)
@@ -102,6 +112,8 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
     req->conversion = ImportConversion::depth;
     return req->bits != 1;
   }
+  if (seen.rescale)
+    return false; // a mask has no range to map onto
   req->conversion = seen.label ? ImportConversion::label : ImportConversion::threshold;
   req->bits = 1;
   return true;

@@ -1,10 +1,63 @@
-// scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 file.
+// scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 or NIfTI-2 file.
 #include "import_voxels.h"
 #include "new_scene_header.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
+
+namespace {
+
+// The scene's header: its geometry, value range and a description naming the source.
+SceneLayout layout_of(const ImportedScene &scene, const char *input) {
+  const SceneVolume &v = scene.volume;
+  const VoxelStats stats = voxel_stats(v);
+  const std::string source = input;
+  SceneLayout layout{v.width,
+                     v.height,
+                     v.slices,
+                     v.bits,
+                     float(scene.pixel[0]),
+                     float(scene.pixel[1]),
+                     float(scene.spacing),
+                     float(stats.smallest),
+                     float(stats.largest),
+                     "imported from " + source.substr(source.rfind('/') + 1)};
+  for (size_t i = 0; i < 3; ++i)
+    layout.origin[i] = float(scene.origin[i]);
+  for (size_t i = 0; i < 9; ++i)
+    layout.directions[i] = float(scene.directions[i]);
+  return layout;
+}
+
+int import_scene(const ImportRequest &req) {
+  ImportedScene scene{};
+  std::string why, mapping;
+  const bool read = req.source == ImportSource::raw ? read_raw_scene(req, &scene, &why)
+                                                    : read_nifti_scene(req, &scene, &mapping, &why);
+  if (!read) {
+    std::fprintf(stderr, "scene_import: %s: %s\n", req.input, why.c_str());
+    return 1;
+  }
+  SceneHeaderStore store;
+  const FileHeader header = make_scene_header(layout_of(scene, req.input), &store);
+  const SceneError error = write_scene(req.output, header, scene.volume);
+  if (error != SceneError::none) {
+    std::fprintf(stderr, "scene_import: %s: %s\n", req.output, scene_error_text(error));
+    return 1;
+  }
+  if (mapping.empty())
+    return 0;
+  std::printf("%s\n", mapping.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "scene_import: the value mapping cannot be written\n");
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
   ImportRequest req;
@@ -12,39 +65,15 @@ int main(int argc, char **argv) {
     std::fputs(kImportUsage, stderr);
     return 1;
   }
-  ImportedScene scene{};
-  std::string why;
   try {
-    const bool read = req.source == ImportSource::raw ? read_raw_scene(req, &scene, &why)
-                                                      : read_nifti_scene(req, &scene, &why);
-    if (!read) {
-      std::fprintf(stderr, "scene_import: %s: %s\n", req.input, why.c_str());
-      return 1;
-    }
+    return import_scene(req);
   } catch (const std::bad_alloc &) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.input,
                  scene_error_text(SceneError::no_memory));
-    return 1;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "scene_import: %s: %s\n", req.input, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "scene_import: %s: unexpected failure\n", req.input);
   }
-  const SceneVolume &v = scene.volume;
-  const VoxelStats stats = voxel_stats(v);
-  const std::string source = req.input;
-  const SceneLayout layout{v.width,
-                           v.height,
-                           v.slices,
-                           v.bits,
-                           float(scene.pixel[0]),
-                           float(scene.pixel[1]),
-                           float(scene.spacing),
-                           float(stats.smallest),
-                           float(stats.largest),
-                           "imported from " + source.substr(source.rfind('/') + 1)};
-  SceneHeaderStore store;
-  const FileHeader header = make_scene_header(layout, &store);
-  const SceneError error = write_scene(req.output, header, v);
-  if (error != SceneError::none) {
-    std::fprintf(stderr, "scene_import: %s: %s\n", req.output, scene_error_text(error));
-    return 1;
-  }
-  return 0;
+  return 1;
 }

@@ -1,10 +1,17 @@
 #include "import_voxels.h"
 
-#include <nifti1_io.h>
+#include <nifti2_io.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,30 +54,156 @@ bool value_reader(int datatype, double (**read)(const void *, size_t)) {
   }
 }
 
-double positive_or_one(float size) {
-  return std::isfinite(size) && size > 0 ? double(size) : 1.0;
+// The NIfTI library's header reader with its own messages kept off the terminal: the tool's
+// message says what went wrong.
+nifti_image *read_header_quietly(const char *path) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0)
+    dup2(null, STDERR_FILENO);
+  nifti_set_debug_level(0);
+  nifti_image *nim = nifti_image_read(path, 0);
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (null >= 0)
+    close(null);
+  return nim;
 }
 
-std::string voxel_name(size_t i, int nx, int ny) {
+std::string zlib_reason(gzFile gz) {
+  int code = Z_OK;
+  const char *text = gzerror(gz, &code);
+  if (code == Z_ERRNO)
+    return std::strerror(errno);
+  return text != nullptr && *text != '\0' ? text : "unknown error";
+}
+
+// Reads the nbyper * nvox bytes of voxel data from the image file through zlib, which reads plain
+// files as they are. The NIfTI library's own data reader fills what a short file lacks with
+// zeros, so every byte is counted here; memory grows only with bytes that really arrive.
+bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes, std::string *why) {
+  const uint64_t wanted = uint64_t(nim.nvox) * uint64_t(nim.nbyper);
+  gzFile gz = gzopen(nim.iname, "rb");
+  if (gz == nullptr) {
+    *why = std::string("its voxels cannot be opened (") + nim.iname + ")";
+    return false;
+  }
+  const auto cut_short = [&](uint64_t held) {
+    *why = "is cut short: its header describes " + std::to_string(wanted) +
+           " bytes of voxels, the file holds " + std::to_string(held);
+    gzclose_r(gz);
+    return false;
+  };
+  if (gzseek(gz, z_off_t(nim.iname_offset), SEEK_SET) != z_off_t(nim.iname_offset))
+    return cut_short(0);
+  struct stat st;
+  if (gzdirect(gz) && stat(nim.iname, &st) == 0 &&
+      uint64_t(st.st_size) < uint64_t(nim.iname_offset) + wanted)
+    return cut_short(uint64_t(st.st_size) > uint64_t(nim.iname_offset)
+                         ? uint64_t(st.st_size) - uint64_t(nim.iname_offset)
+                         : 0);
+  uint64_t held = 0;
+  while (held < wanted) {
+    const uint64_t chunk = std::min<uint64_t>(wanted - held, uint64_t(1) << 22);
+    bytes->resize(size_t(held + chunk));
+    const int got = gzread(gz, bytes->data() + held, unsigned(chunk));
+    if (got < 0) {
+      *why = "cannot be read: " + zlib_reason(gz);
+      gzclose_r(gz);
+      return false;
+    }
+    if (got == 0)
+      break;
+    held += uint64_t(got);
+  }
+  if (held < wanted) {
+    // gzread also ends at an error it only records; name that rather than a short file.
+    int code = Z_OK;
+    gzerror(gz, &code);
+    if (code != Z_OK && code != Z_BUF_ERROR) {
+      *why = "cannot be read: " + zlib_reason(gz);
+      gzclose_r(gz);
+      return false;
+    }
+    return cut_short(held);
+  }
+  if (gzclose_r(gz) != Z_OK) {
+    *why = "cannot be read: closing it failed";
+    return false;
+  }
+  return true;
+}
+
+double positive_or_one(double size) {
+  return std::isfinite(size) && size > 0 ? size : 1.0;
+}
+
+// The world geometry as NIfTI readers choose it (sform, qform, pixel sizes); false for an affine
+// with a column of length 0 or a value that is not finite.
+bool choose_geometry(const nifti_image &nim, ImportedScene *scene) {
+  if (nim.sform_code <= 0 && nim.qform_code <= 0) {
+    scene->pixel[0] = positive_or_one(nim.dx);
+    scene->pixel[1] = positive_or_one(nim.dy);
+    scene->spacing = positive_or_one(nim.dz);
+    for (int i = 0; i < 3; ++i)
+      scene->origin[i] = 0;
+    for (int i = 0; i < 9; ++i)
+      scene->directions[i] = i % 4 == 0;
+    return true;
+  }
+  const nifti_dmat44 &a = nim.sform_code > 0 ? nim.sto_xyz : nim.qto_xyz;
+  double lengths[3];
+  for (int column = 0; column < 3; ++column) {
+    lengths[column] = std::sqrt(a.m[0][column] * a.m[0][column] + a.m[1][column] * a.m[1][column] +
+                                a.m[2][column] * a.m[2][column]);
+    if (!(std::isfinite(lengths[column]) && lengths[column] > 0))
+      return false;
+    for (int row = 0; row < 3; ++row)
+      scene->directions[3 * column + row] = a.m[row][column] / lengths[column];
+  }
+  for (int row = 0; row < 3; ++row) {
+    scene->origin[row] = a.m[row][3];
+    if (!std::isfinite(a.m[row][3]))
+      return false;
+  }
+  scene->pixel[0] = lengths[0];
+  scene->pixel[1] = lengths[1];
+  scene->spacing = lengths[2];
+  return true;
+}
+
+std::string voxel_name(size_t i, int64_t nx, int64_t ny) {
   const size_t area = size_t(nx) * size_t(ny);
   return "voxel (" + std::to_string(i % size_t(nx)) + ", " +
          std::to_string(i / size_t(nx) % size_t(ny)) + ", " + std::to_string(i / area) + ")";
 }
 
+std::string number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // Fills the volume from the image's values; false with *why at the first value the conversion
 // cannot take.
-bool convert(const nifti_image &nim, const ImportRequest &req, double (*read)(const void *, size_t),
-             SceneVolume *v, std::string *why) {
+bool convert(const nifti_image &nim, const void *data, const ImportRequest &req,
+             double (*read)(const void *, size_t), SceneVolume *v, std::string *why) {
   const bool scaled = nim.scl_slope != 0 && !(nim.scl_slope == 1 && nim.scl_inter == 0);
   const double largest = req.bits == 16 ? 65535 : req.bits == 8 ? 255 : 1;
+  const double step = largest / (req.range[1] - req.range[0]);
+  const size_t count = size_t(nim.nvox);
   if (req.bits == 16)
-    v->words.resize(nim.nvox);
+    v->words.resize(count);
   else
-    v->bytes.resize(nim.nvox);
-  for (size_t i = 0; i < nim.nvox; ++i) {
-    double value = read(nim.data, i);
+    v->bytes.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    double value = read(data, i);
     if (scaled)
-      value = double(nim.scl_slope) * value + double(nim.scl_inter);
+      value = nim.scl_slope * value + nim.scl_inter;
     if (req.conversion == ImportConversion::label) {
       v->bytes[i] = value == req.level;
       continue;
@@ -79,11 +212,12 @@ bool convert(const nifti_image &nim, const ImportRequest &req, double (*read)(co
       v->bytes[i] = value >= req.level;
       continue;
     }
+    if (req.rescale && !std::isnan(value))
+      value = std::floor(std::clamp((value - req.range[0]) * step, 0.0, largest) + 0.5);
     if (!(value >= 0 && value <= largest && value == std::floor(value))) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%g", value);
-      *why = voxel_name(i, nim.nx, nim.ny) + " holds " + text + ", which a " +
-             std::to_string(req.bits) + "-bit scene cannot hold";
+      *why = voxel_name(i, nim.nx, nim.ny) + " holds " + number(value) + ", which a " +
+             std::to_string(req.bits) + "-bit scene cannot hold" +
+             (req.rescale ? "" : " (--rescale LOW HIGH maps a range onto it)");
       return false;
     }
     if (req.bits == 16)
@@ -91,37 +225,64 @@ bool convert(const nifti_image &nim, const ImportRequest &req, double (*read)(co
     else
       v->bytes[i] = uint8_t(value);
   }
+  if (req.conversion != ImportConversion::depth &&
+      std::find(v->bytes.begin(), v->bytes.end(), 1) == v->bytes.end()) {
+    *why = req.conversion == ImportConversion::label
+               ? "no voxel holds the label " + number(req.level)
+               : "no voxel is at or above the threshold " + number(req.level);
+    return false;
+  }
   return true;
+}
+
+// The checks of a header before any voxel is read; false with *why.
+bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t),
+                   std::string *why) {
+  if (nim.nx > 32767 || nim.ny > 32767 || nim.nz > 32767 || nim.nx < 1 || nim.ny < 1 || nim.nz < 1)
+    *why = "has a size along i, j or k outside 1 to 32767";
+  else if (nim.nvox != nim.nx * nim.ny * nim.nz)
+    *why = "has more than three dimensions";
+  else if (!value_reader(nim.datatype, read) || nim.nbyper < 1 || nim.nbyper > 8)
+    *why = "holds voxels of a type without a single value (" +
+           std::string(nifti_datatype_string(nim.datatype)) + ")";
+  else if (nim.iname == nullptr)
+    *why = "names no file for its voxels";
+  else
+    return true;
+  return false;
 }
 
 } // namespace
 
-bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *why) {
-  nifti_set_debug_level(0); // our own message says what went wrong
-  nifti_image *nim = nifti_image_read(req.input, 1);
-  if (nim == nullptr || nim->data == nullptr) {
-    if (nim != nullptr)
-      nifti_image_free(nim);
-    *why = "cannot be read as a NIfTI-1 file";
+bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *mapping,
+                      std::string *why) {
+  if (access(req.input, R_OK) != 0) {
+    *why = "cannot be opened";
+    return false;
+  }
+  nifti_image *nim = read_header_quietly(req.input);
+  if (nim == nullptr) {
+    *why = "cannot be read as a NIfTI-1 or NIfTI-2 file";
     return false;
   }
   double (*read)(const void *, size_t) = nullptr;
-  bool ok = false;
-  if (nim->nx > 32767 || nim->ny > 32767 || nim->nz > 32767 || nim->nx < 1 || nim->ny < 1 ||
-      nim->nz < 1)
-    *why = "has a size along i, j or k outside 1 to 32767";
-  else if (nim->nvox != size_t(nim->nx) * size_t(nim->ny) * size_t(nim->nz))
-    *why = "has more than three dimensions";
-  else if (!value_reader(nim->datatype, &read))
-    *why = "holds voxels of a type without a single value (" +
-           std::string(nifti_datatype_string(nim->datatype)) + ")";
-  else {
-    scene->volume = SceneVolume{nim->nx, nim->ny, nim->nz, req.bits, {}, {}};
-    scene->pixel[0] = positive_or_one(nim->dx);
-    scene->pixel[1] = positive_or_one(nim->dy);
-    scene->spacing = positive_or_one(nim->dz);
-    ok = convert(*nim, req, read, &scene->volume, why);
+  std::vector<unsigned char> bytes;
+  bool ok = header_usable(*nim, &read, why);
+  if (ok && !choose_geometry(*nim, scene)) {
+    *why = "has a world affine with a column of length 0 or a value that is not finite";
+    ok = false;
   }
+  ok = ok && read_voxel_bytes(*nim, &bytes, why);
+  if (ok) {
+    if (nim->byteorder != nifti_short_order() && nim->swapsize > 1)
+      nifti_swap_Nbytes(nim->nvox, nim->swapsize, bytes.data());
+    scene->volume = SceneVolume{int(nim->nx), int(nim->ny), int(nim->nz), req.bits, {}, {}};
+    ok = convert(*nim, bytes.data(), req, read, &scene->volume, why);
+  }
+  if (ok && req.rescale)
+    *mapping = "values " + number(req.range[0]) + " to " + number(req.range[1]) +
+               " mapped linearly onto 0 to " + (req.bits == 16 ? "65535" : "255") +
+               ", rounded, the values outside clipped";
   nifti_image_free(nim);
   return ok;
 }

@@ -9,6 +9,10 @@ bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string 
   scene->pixel[0] = req.pixel[0];
   scene->pixel[1] = req.pixel[1];
   scene->spacing = req.spacing;
+  for (int i = 0; i < 3; ++i)
+    scene->origin[i] = 0;
+  for (int i = 0; i < 9; ++i)
+    scene->directions[i] = i % 4 == 0; // x, y and z along the axes
   const size_t count = size_t(req.size[0]) * size_t(req.size[1]) * size_t(req.size[2]);
   const size_t bytes = count * (req.bits == 16 ? 2 : 1);
   FILE *fp = std::fopen(req.input, "rb");

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #ifdef KORALIN_HAVE_NIFTI
-#include <nifti1_io.h>
+#include <nifti2_io.h>
 #endif
 
 namespace {
@@ -142,7 +142,7 @@ bool exists(const std::string &path) {
 template <typename T>
 void write_nifti(const std::string &path, int datatype, int nx, int ny, int nz,
                  const std::vector<T> &values, float dx, float dy, float dz) {
-  const int dims[8] = {3, nx, ny, nz, 1, 1, 1, 1};
+  const int64_t dims[8] = {3, nx, ny, nz, 1, 1, 1, 1};
   nifti_image *nim = nifti_make_new_nim(dims, datatype, 1);
   ASSERT_NE(nim, nullptr);
   nim->dx = nim->pixdim[1] = dx;
@@ -198,12 +198,18 @@ TEST(SceneImportNifti, ImportsVoxelsAndGeometryAndRefusesValuesThatDoNotFit) {
 
   write_nifti(dir.file("f.nii"), DT_FLOAT32, 2, 1, 1, std::vector<float>{1.5f, 2}, 1, 1, 1);
   write_nifti(dir.file("n.nii"), DT_INT16, 2, 1, 1, std::vector<int16_t>{4, -1}, 1, 1, 1);
+  write_file(dir.file("text.nii"), std::string(400, 'x'));
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
       {{"--nifti", dir.file("a.nii.gz"), "--bits", "8"},
-       "voxel (0, 1, 0) holds 300, which a 8-bit scene cannot hold\n"},
+       "voxel (0, 1, 0) holds 300, which a 8-bit scene cannot hold (--rescale LOW HIGH"},
       {{"--nifti", dir.file("f.nii"), "--bits", "16"}, "voxel (0, 0, 0) holds 1.5"},
       {{"--nifti", dir.file("n.nii"), "--bits", "16"}, "voxel (1, 0, 0) holds -1"},
-      {{"--nifti", dir.file("none.nii"), "--bits", "8"}, "cannot be read as a NIfTI-1 file\n"}};
+      {{"--nifti", dir.file("none.nii"), "--bits", "8"}, "none.nii: cannot be opened\n"},
+      {{"--nifti", dir.file("text.nii"), "--bits", "8"},
+       "text.nii: cannot be read as a NIfTI-1 or"},
+      {{"--nifti", dir.file("a.nii.gz"), "--label", "8"}, "no voxel holds the label 8\n"},
+      {{"--nifti", dir.file("a.nii.gz"), "--threshold", "301"},
+       "no voxel is at or above the threshold 301\n"}};
   for (const auto &[args, message] : refused) {
     std::vector<std::string> full = args;
     full.insert(full.end(), {"-o", dir.file("refused")});
