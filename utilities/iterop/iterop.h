@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The command line, in its order. The pointers point into argv.
 struct IteropRequest {
@@ -29,17 +30,41 @@ std::string temporary_name(const std::string &output);
 // temporary name would destroy the input.
 bool input_is_temporary(const char *input, const std::string &temporary);
 
-// Starts morph, found on PATH and sharing our standard streams, with the argument vector
-// (source, destination, operation, "2"), and waits for it. Returns its exit status, 128 + the
-// signal number when a signal ended it, and 127 when it could not be started or waited for.
-int run_morph(const char *source, const char *destination, const char *operation);
+// True when something other than a regular file (a folder, a device, a FIFO) is at path, following
+// links: the renames of the runs would move it away and put a scene in its place.
+bool exists_as_non_regular(const char *path);
+
+// The files that starting "morph" may run, in the order the search path gives them: each folder
+// of PATH (the system's default path when it is unset; an empty entry is the working folder)
+// joined with "morph".
+std::vector<std::string> morph_candidates();
+
+// Makes SIGINT and SIGTERM, unless they were ignored when we started, be remembered (run_morph
+// passes them on to its child), and catches SIGCHLD, so that an inherited SIG_IGN cannot make the
+// kernel reap our children before we take their statuses.
+void catch_signals();
+
+// The SIGINT or SIGTERM caught so far, or 0.
+int caught_interrupt();
+
+// Starts the first of candidates that can be executed (a file without "#!" is run by /bin/sh, as a
+// shell would), sharing our standard streams, with the argument vector (source, destination,
+// operation, "2"), and waits for it, passing on the first interrupt caught. Returns its exit
+// status, 128 + the signal number when a signal ended it, and 127 when it could not be started or
+// waited for, or an interrupt was caught before it started.
+int run_morph(const std::vector<std::string> &candidates, const char *source,
+              const char *destination, const char *operation);
 
 struct IteropOutcome {
   int status;          // the bitwise OR of the statuses of the runs made
   int runs;            // the number of runs made
-  bool output_missing; // a run after the first found no output to work on and was not made
+  bool output_missing; // a run after the first found no output, or made none though it succeeded
+  int interrupt;       // the SIGINT or SIGTERM that ended the runs, or 0
 };
 
 // Runs morph req.iterations times: the first run from the input, each later one from the output
-// renamed to temporary, which is removed afterwards. Stops before a run that finds no output.
-IteropOutcome iterate_morph(const IteropRequest &req, const std::string &temporary);
+// renamed to temporary. After such a run the temporary file is removed, or, when the run left no
+// output, renamed back, so the output always holds the last complete result. Stops before a run
+// that finds no output, after a successful run that left none, and after an interrupt.
+IteropOutcome iterate_morph(const IteropRequest &req, const std::string &temporary,
+                            const std::vector<std::string> &candidates);

@@ -3,6 +3,8 @@
 #include "koralin_version.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -13,14 +15,12 @@ int print_usage() {
   return 1;
 }
 
-} // namespace
-
 constexpr const char *help =
     "Usage: iterop <input> <output> <operation> <iterations>\n operation: [+|-][5|7|9|19|27]\n"
     "Runs the program morph (found on PATH) iterations times: the first run reads input, every\n"
     "run writes output, so output holds the operation applied that many times.\n";
 
-int main(int argc, char **argv) {
+int iterop(int argc, char **argv) {
   if (is_sole_info_request(argc, argv))
     return print_program_info("iterop", help, argv[1]);
   IteropRequest req;
@@ -30,10 +30,34 @@ int main(int argc, char **argv) {
   // Later runs rename the output onto the temporary name, which would destroy such an input.
   if (req.iterations > 1 && input_is_temporary(req.input, temporary))
     return print_usage();
-  const IteropOutcome outcome = iterate_morph(req, temporary);
+  if (req.iterations > 0 && exists_as_non_regular(req.output)) {
+    std::fprintf(stderr, "iterop: %s is not a regular file\n", req.output);
+    return 1;
+  }
+  const std::vector<std::string> candidates = morph_candidates();
+  catch_signals();
+  const IteropOutcome outcome = iterate_morph(req, temporary, candidates);
+  if (outcome.interrupt != 0)
+    return 128 + outcome.interrupt;
   if (outcome.output_missing) {
     std::fprintf(stderr, "iterop failed at iteration %d\n", outcome.runs);
     return 1;
   }
   return outcome.status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // Everything that can throw comes before the first run, so no temporary file is left behind.
+  try {
+    return iterop(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "iterop: out of memory\n");
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "iterop: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "iterop: unexpected failure\n");
+  }
+  return 1;
 }

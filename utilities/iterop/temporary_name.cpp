@@ -20,3 +20,8 @@ bool input_is_temporary(const char *input, const std::string &temporary) {
     return false;
   return in.st_dev == temp.st_dev && in.st_ino == temp.st_ino;
 }
+
+bool exists_as_non_regular(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}

@@ -1,10 +1,15 @@
 // End-to-end tests of iterop, run against a fake morph script placed first on PATH.
 #include "run_program.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -24,14 +29,14 @@ struct Sandbox {
   TempDir bin;
   TempDir work;
 
-  explicit Sandbox(const std::vector<std::string> &actions, bool with_morph = true) {
+  explicit Sandbox(const std::vector<std::string> &actions, bool with_morph = true,
+                   bool with_shebang = true) {
     write_file(work.file("in.BIM"), "scene\n");
     if (!with_morph)
       return;
-    std::string script = "#!/bin/sh\n"
-                         "printf '%s\\n' \"$@\" '<end>' >> '" +
-                         bin.file("log") + "'\necho >> '" + bin.file("count") + "'\nn=$(wc -l < '" +
-                         bin.file("count") +
+    std::string script = std::string(with_shebang ? "#!/bin/sh\n" : "") +
+                         "printf '%s\\n' \"$@\" '<end>' >> '" + bin.file("log") + "'\necho >> '" +
+                         bin.file("count") + "'\nn=$(wc -l < '" + bin.file("count") +
                          "')\ncopy() { cat \"$1\" > \"$2\" && echo x >> \"$2\"; }\ncase $n in\n";
     for (size_t i = 0; i < actions.size(); ++i)
       script += std::to_string(i + 1) + ") " + actions[i] + " ;;\n";
@@ -70,6 +75,13 @@ struct Sandbox {
 
   std::string read(const std::string &name) const {
     return read_file(work.file(name));
+  }
+
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(work.path))
+      names.insert(entry.path().filename().string());
+    return names;
   }
 };
 
@@ -142,11 +154,14 @@ TEST(Iterop, StopsWhenARunLeavesNoOutput) {
     std::vector<std::string> actions;
     std::string message;
     size_t runs;
+    int chained_runs; // what the output holds at the end; -1 for no output
   };
   const std::vector<Case> cases = {
-      {{"exit 0"}, "iterop failed at iteration 1\n", 1},
-      {{"exit 5"}, "iterop failed at iteration 1\n", 1},
-      {{copy, "exit 0"}, "iterop failed at iteration 2\n", 2},
+      {{"exit 0"}, "iterop failed at iteration 1\n", 1, -1},
+      {{"exit 5"}, "iterop failed at iteration 1\n", 1, -1},
+      // A later run that succeeds without output stops the runs; the previous result is put back.
+      {{copy, "exit 0"}, "iterop failed at iteration 2\n", 2, 1},
+      {{copy, copy, "exit 0"}, "iterop failed at iteration 3\n", 3, 2},
   };
   for (const Case &c : cases) {
     Sandbox box(c.actions);
@@ -154,9 +169,31 @@ TEST(Iterop, StopsWhenARunLeavesNoOutput) {
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(box.calls().size(), c.runs) << c.message;
-    EXPECT_FALSE(box.exists("out.BIM")) << c.message;
+    if (c.chained_runs < 0)
+      EXPECT_FALSE(box.exists("out.BIM")) << c.message;
+    else
+      EXPECT_EQ(box.read("out.BIM"), chained(c.chained_runs)) << c.message;
     EXPECT_FALSE(box.exists("out_morphTEMP.BIM")) << c.message;
     EXPECT_EQ(box.read("in.BIM"), chained(0)) << c.message;
+  }
+}
+
+TEST(Iterop, AFailedRunWithoutOutputPutsThePreviousResultBack) {
+  // As on a full disk: the failing run writes nothing, and the temporary file held the only copy
+  // of the last result. The runs go on from it and the statuses combine.
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{copy, "exit 1", copy}, 2},
+      {{copy, "exit 1", "exit 2"}, 1},
+      {{copy, copy, "kill -KILL $$"}, 2},
+  };
+  for (const auto &[actions, runs] : cases) {
+    Sandbox box(actions);
+    const ProgramRun run = box.iterop({"in.BIM", "out.BIM", "+9", "3"});
+    EXPECT_NE(run.status, 0) << actions[2];
+    EXPECT_EQ(run.err, "") << actions[2];
+    EXPECT_EQ(box.calls().size(), 3u) << actions[2];
+    EXPECT_EQ(box.read("out.BIM"), chained(runs)) << actions[2];
+    EXPECT_FALSE(box.exists("out_morphTEMP.BIM")) << actions[2];
   }
 }
 
@@ -270,6 +307,118 @@ TEST(Iterop, RefusesAnInputThatTheRenameWouldReplace) {
   const ProgramRun run = box.iterop({"out_morphTEMP.BIM", "out.BIM", "+5", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(box.read("out.BIM"), chained(1));
+}
+
+TEST(Iterop, RefusesAnOutputThatIsNotARegularFile) {
+  // The renames would move such an output away and put a scene in its place.
+  for (const std::string kind : {"folder", "link to a folder", "fifo"}) {
+    Sandbox box({});
+    std::filesystem::create_directory(box.work.file("results"));
+    write_file(box.work.file("results/kept"), "kept\n");
+    std::string output = "results";
+    if (kind == "link to a folder") {
+      output = "linked";
+      std::filesystem::create_directory_symlink("results", box.work.file(output));
+    } else if (kind == "fifo") {
+      output = "pipe.BIM";
+      ASSERT_EQ(mkfifo(box.work.file(output).c_str(), 0600), 0);
+    }
+    const ProgramRun run = box.iterop({"in.BIM", output, "+5", "2"});
+    EXPECT_EQ(run.status, 1) << kind;
+    EXPECT_EQ(run.err, "iterop: " + output + " is not a regular file\n") << kind;
+    EXPECT_TRUE(box.calls().empty()) << kind;
+    EXPECT_EQ(box.read("results/kept"), "kept\n") << kind;
+    EXPECT_EQ(box.entries(), (std::set<std::string>{"in.BIM", "results", output})) << kind;
+  }
+  // No run, nothing to refuse.
+  Sandbox box({});
+  std::filesystem::create_directory(box.work.file("results"));
+  EXPECT_EQ(box.iterop({"in.BIM", "results", "+5", "0"}).status, 0);
+}
+
+TEST(Iterop, WaitsForRunsEvenWhenStartedWithSigchldIgnored) {
+  // An inherited SIG_IGN would let the kernel reap each run before its status is taken (dash does
+  // not pass an ignored SIGCHLD on to what it runs, bash does).
+  Sandbox box({copy + "; exit 4"});
+  RunOptions options;
+  options.env = {"PATH=" + box.bin.path + ":/usr/bin:/bin"};
+  options.cwd = box.work.path;
+  const ProgramRun run = run_program(
+      "/bin/bash",
+      {"-c", "trap '' CHLD; exec \"$0\" \"$@\"", ITEROP_BIN, "in.BIM", "out.BIM", "+5", "3"},
+      options);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.read("out.BIM"), chained(3));
+}
+
+TEST(Iterop, RunsAMorphScriptWithoutAnInterpreterLineAsTheShellWould) {
+  Sandbox box({}, true, false);
+  const ProgramRun run = box.iterop({"in.BIM", "out.BIM", "+5", "3"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(box.calls().size(), 3u);
+  EXPECT_EQ(box.read("out.BIM"), chained(3));
+}
+
+// Starts iterop in the sandbox without waiting for it; its output streams are dropped.
+pid_t start_iterop(const Sandbox &box, const std::vector<std::string> &args) {
+  const std::string path = "PATH=" + box.bin.path + ":/usr/bin:/bin";
+  std::vector<char *> argv = {const_cast<char *>(ITEROP_BIN)};
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  char *envp[] = {const_cast<char *>(path.c_str()), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    if (chdir(box.work.path.c_str()) == 0)
+      execve(ITEROP_BIN, argv.data(), envp);
+    _exit(127);
+  }
+  return pid;
+}
+
+bool wait_for_file(const std::string &path) {
+  for (int i = 0; i < 1000; ++i) {
+    if (std::filesystem::exists(path))
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST(Iterop, AnInterruptReachesMorphAndLeavesTheLastCompleteResult) {
+  struct Case {
+    int signal;
+    int interrupted_run;
+    int chained_runs; // what the output holds afterwards; -1 for no output
+  };
+  const std::vector<Case> cases = {{SIGTERM, 1, -1}, {SIGINT, 2, 1}, {SIGTERM, 3, 2}};
+  for (const Case &c : cases) {
+    std::vector<std::string> actions(c.interrupted_run - 1, copy);
+    // The run records the pid of the sleep it becomes, which only a passed-on signal ends.
+    actions.push_back("echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 60");
+    Sandbox sandbox(actions);
+    const pid_t pid = start_iterop(sandbox, {"in.BIM", "out.BIM", "+5", "4"});
+    ASSERT_TRUE(wait_for_file(sandbox.bin.file("pid"))) << c.interrupted_run;
+    kill(pid, c.signal);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << c.interrupted_run;
+    EXPECT_EQ(WEXITSTATUS(wstatus), 128 + c.signal) << c.interrupted_run;
+    const pid_t morph = std::stoi(read_file(sandbox.bin.file("pid")));
+    EXPECT_NE(kill(morph, 0), 0) << "morph still runs after run " << c.interrupted_run;
+    kill(morph, SIGKILL);
+    if (c.chained_runs < 0)
+      EXPECT_FALSE(sandbox.exists("out.BIM")) << c.interrupted_run;
+    else
+      EXPECT_EQ(sandbox.read("out.BIM"), chained(c.chained_runs)) << c.interrupted_run;
+    EXPECT_FALSE(sandbox.exists("out_morphTEMP.BIM")) << c.interrupted_run;
+    EXPECT_EQ(sandbox.calls().size(), static_cast<size_t>(c.interrupted_run));
+  }
 }
 
 } // namespace
