@@ -2,14 +2,20 @@
 #include "best_label.h"
 #include "koralin_version.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace {
 
 constexpr const char *help =
     "Usage: best_label <label> ... <FP> ... <FN> ...\n"
     "Takes n labels, their n FP values and their n FN values; prints the labels of the lower FP/FN\n"
     "frontier in order of rising FP, then the best label, the one closest to FP = FN = 0.\n";
 
-int main(int argc, char **argv) {
+int best_label(int argc, char **argv) {
   if (is_sole_info_request(argc, argv))
     return print_program_info("best_label", help, argv[1]);
   const int n = label_count(argc);
@@ -26,5 +32,26 @@ int main(int argc, char **argv) {
   for (int k : frontier.printed)
     std::printf("%s\n", labels[k].text);
   std::printf("best: %s\n", labels[frontier.best].text);
+  // Buffered lines reach the file only now; a full disk or a closed stream shows here.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+    std::fprintf(stderr, "best_label: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // Nothing reaches standard output before the last step that can throw.
+  try {
+    return best_label(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "best_label: out of memory\n");
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "best_label: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "best_label: unexpected failure\n");
+  }
+  return 1;
 }

@@ -72,4 +72,18 @@ TEST(BestLabel, WrongArgumentCountsGetTheUsageText) {
   }
 }
 
+TEST(BestLabel, AnOutputThatCannotBeWrittenIsOneMessageAndStatusOne) {
+  const std::vector<std::string> args = {"a", "b", "0.1", "0.2", "0.3", "0.1"};
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const ProgramRun to_full = run_program(kBin, args, full);
+  EXPECT_EQ(to_full.status, 1);
+  EXPECT_EQ(to_full.err, "best_label: cannot write to standard output: No space left on device\n");
+  std::vector<std::string> closing = {"-c", "exec \"$0\" \"$@\" >&-", kBin};
+  closing.insert(closing.end(), args.begin(), args.end());
+  const ProgramRun to_closed = run_program("/bin/sh", closing);
+  EXPECT_EQ(to_closed.status, 1);
+  EXPECT_EQ(to_closed.err, "best_label: cannot write to standard output: Bad file descriptor\n");
+}
+
 } // namespace
