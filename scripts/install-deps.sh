@@ -11,6 +11,7 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   pandoc mandoc lintian dpkg-dev pkgconf
   libcairo2-dev fonts-dejavu-core
   python3 python3-numpy python3-scipy python3-pydicom
+  python3-dev pybind11-dev python3-pytest python3-pandas
   python3-nibabel
   mricron-data
   # the cohort workflow: its engine, a one-node Slurm cluster for its test, a browser for its report

@@ -4,11 +4,28 @@
 #include "imagelib.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-// Where the lines go and how many values of a list they show.
+// One field as a program other than scene_info takes it: exact values, every list in full.
+struct FieldValue {
+  std::string name; // "<record>.<field>", as printed
+  bool valid;
+  bool is_text;                    // a text field
+  bool is_list;                    // a list of numbers or labels
+  bool present;                    // false for a null text or list
+  bool whole;                      // numbers of an integer field
+  std::string text;                // the text of a text field
+  std::vector<double> numbers;     // a number, or the numbers of a list
+  std::vector<std::string> labels; // the texts of a label list
+};
+
+// Where the lines go and how many values of a list they show. With collect set, every field
+// goes there in full instead of being printed.
 struct FieldPrinter {
   FILE *out;
   long limit; // values shown of a longer list, the rest counted; negative shows all
+  std::vector<FieldValue> *collect = nullptr;
 };
 
 // Each prints "<name> valid <flag>: <value>" and a newline. Texts are quoted, null ones shown as

@@ -1,0 +1,184 @@
+// The compiled half of the Python package koralin: scenes read and written through the tools'
+// scene layer, with the voxels handed to numpy in the vector they were read into. The package's
+// __init__.py turns these plain results into its Scene record and its affine.
+#include "field_printer.h"
+#include "new_scene_header.h"
+#include "scene_file.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// A file that cannot be opened, read or written (OSError), and data that are not what a call
+// needs (ValueError). The package names their Python classes once it is imported.
+struct FileProblem : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct DataProblem : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// Held for the life of the process: released after the interpreter ends, they would crash it.
+PyObject *file_error_class = PyExc_OSError;
+PyObject *data_error_class = PyExc_ValueError;
+
+void set_error_classes(const py::object &file_error, const py::object &data_error) {
+  file_error_class = file_error.inc_ref().ptr();
+  data_error_class = data_error.inc_ref().ptr();
+}
+
+[[noreturn]] void fail_for(const std::string &path, SceneError error) {
+  const std::string message = path + ": " + scene_error_text(error);
+  if (error == SceneError::cannot_open || error == SceneError::cannot_create ||
+      error == SceneError::cannot_write || error == SceneError::not_regular ||
+      error == SceneError::short_data || error == SceneError::missing_dictionary)
+    throw FileProblem(message);
+  throw DataProblem(message);
+}
+
+// The slices of every stack; one entry for a 3-D scene.
+std::vector<long> stack_slices(const SceneRecord &scn) {
+  if (scn.dimension != 4)
+    return {scn.num_of_subscenes[0]};
+  return std::vector<long>(scn.num_of_subscenes + 1,
+                           scn.num_of_subscenes + 1 + scn.num_of_subscenes[0]);
+}
+
+// An (x, y, z) or (x, y, z, stack) array over voxels, x fastest, which keeps the vector alive.
+template <typename T>
+py::array voxel_array(std::vector<T> &&voxels, const SceneVolume &v, const py::dtype &dtype,
+                      const std::vector<long> &stacks) {
+  auto *owner = new std::vector<T>(std::move(voxels));
+  py::capsule keep(owner, [](void *p) { delete static_cast<std::vector<T> *>(p); });
+  const auto item = static_cast<py::ssize_t>(sizeof(T));
+  std::vector<py::ssize_t> shape{v.width, v.height, v.slices};
+  std::vector<py::ssize_t> strides{item, item * v.width, item * v.width * v.height};
+  const bool equal_stacks =
+      stacks.size() > 1 &&
+      std::all_of(stacks.begin(), stacks.end(), [&](long n) { return n == stacks.front(); });
+  if (equal_stacks) {
+    shape = {v.width, v.height, stacks.front(), static_cast<py::ssize_t>(stacks.size())};
+    strides.push_back(strides[2] * stacks.front());
+  }
+  return py::array(dtype, shape, strides, owner->data(), keep);
+}
+
+py::list header_fields(const FileHeader &header) {
+  std::vector<FieldValue> fields;
+  print_header_fields(FieldPrinter{nullptr, -1, &fields}, header);
+  py::list out;
+  for (const FieldValue &f : fields) {
+    py::object value = py::none();
+    if (!f.present)
+      value = py::none();
+    else if (f.is_text)
+      value = py::str(f.text);
+    else if (!f.labels.empty())
+      value = py::cast(f.labels);
+    else if (f.whole) {
+      const std::vector<long> numbers(f.numbers.begin(), f.numbers.end());
+      value = f.is_list ? py::cast(numbers) : py::cast(numbers.front());
+    } else
+      value = f.is_list ? py::cast(f.numbers) : py::cast(f.numbers.front());
+    out.append(py::make_tuple(f.name, value, f.valid));
+  }
+  return out;
+}
+
+// Reads a scene of data type 0: its voxels, geometry and every header field.
+py::dict load_scene(const std::string &path) {
+  FileHeader header;
+  int header_result = 0;
+  SceneVolume volume{};
+  const SceneError error = read_scene(path.c_str(), &header, &header_result, &volume);
+  if (error != SceneError::none)
+    fail_for(path, error);
+  const SceneRecord &scn = header.scn;
+  const std::vector<long> stacks = stack_slices(scn);
+  py::dict out;
+  out["bits"] = volume.bits;
+  out["header_result"] = header_result;
+  out["fields"] = header_fields(header);
+  out["stacks"] = stacks;
+  if (volume.bits == 16)
+    out["data"] = voxel_array(std::move(volume.words), volume, py::dtype::of<uint16_t>(), stacks);
+  else
+    out["data"] =
+        voxel_array(std::move(volume.bytes), volume,
+                    volume.bits == 1 ? py::dtype::of<bool>() : py::dtype::of<uint8_t>(), stacks);
+  return out;
+}
+
+// Writes a 3-D scene of data type 0 from an (x, y, z) Fortran-ordered array of bool, uint8 or
+// uint16, placed by the domain (origin, three unit directions), pixel sizes and slice locations.
+void save_scene(const std::string &path, const py::array &data, int bits,
+                const std::vector<float> &pixel_size, const std::vector<float> &locations,
+                const std::vector<float> &origin, const std::vector<float> &directions,
+                const std::string &description) {
+  if (data.ndim() != 3 || (data.flags() & py::array::f_style) == 0 ||
+      data.itemsize() != (bits == 16 ? 2 : 1))
+    throw DataProblem("a scene is saved from a Fortran-ordered 3-D array (x, y, z) of its depth");
+  const py::ssize_t w = data.shape(0), h = data.shape(1), d = data.shape(2);
+  if (w < 1 || h < 1 || d < 1 || w > 32767 || h > 32767 || d > 32767)
+    throw DataProblem("each side of a scene holds 1 to 32767 voxels");
+  if (pixel_size.size() != 2 || static_cast<py::ssize_t>(locations.size()) != d ||
+      origin.size() != 3 || directions.size() != 9)
+    throw DataProblem("the geometry does not match the array");
+  SceneVolume volume{static_cast<int>(w), static_cast<int>(h), static_cast<int>(d), bits, {}, {}};
+  const auto count = static_cast<std::size_t>(w * h * d);
+  unsigned largest = 0;
+  if (bits == 16) {
+    volume.words.resize(count);
+    std::memcpy(volume.words.data(), data.data(), count * sizeof(uint16_t));
+    for (uint16_t v : volume.words)
+      largest = std::max<unsigned>(largest, v);
+  } else {
+    volume.bytes.resize(count);
+    std::memcpy(volume.bytes.data(), data.data(), count);
+    for (uint8_t v : volume.bytes)
+      largest = std::max<unsigned>(largest, v);
+  }
+  SceneLayout layout{volume.width, volume.height, volume.slices,
+                     bits,         pixel_size[0], pixel_size[1],
+                     1.0F,         0.0F,          static_cast<float>(largest),
+                     description};
+  layout.locations = locations;
+  std::copy(origin.begin(), origin.end(), layout.origin.begin());
+  std::copy(directions.begin(), directions.end(), layout.directions.begin());
+  SceneHeaderStore store;
+  const FileHeader header = make_scene_header(layout, &store);
+  const SceneError error = write_scene(path.c_str(), header, volume);
+  if (error != SceneError::none)
+    fail_for(path, error);
+}
+
+} // namespace
+
+PYBIND11_MODULE(_koralin, m) {
+  m.doc() = "Scenes of the Koralin image format for numpy; use the package koralin.";
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p)
+        std::rethrow_exception(p);
+    } catch (const FileProblem &e) {
+      PyErr_SetString(file_error_class, e.what());
+    } catch (const DataProblem &e) {
+      PyErr_SetString(data_error_class, e.what());
+    }
+  });
+  m.def("set_error_classes", &set_error_classes);
+  m.def("load_scene", &load_scene, py::arg("path"));
+  m.def("save_scene", &save_scene, py::arg("path"), py::arg("data"), py::arg("bits"),
+        py::arg("pixel_size"), py::arg("locations"), py::arg("origin"), py::arg("directions"),
+        py::arg("description"));
+}
