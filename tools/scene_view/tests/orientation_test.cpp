@@ -215,3 +215,48 @@ TEST(Orientation, UnderlayIsGreyWithTheObjectTintedAtItsWorldPosition) {
     }
   }
 }
+
+TEST(Orientation, LandmarksAndAxesAreDrawnAtTheirWorldPositions) {
+  TempDir dir;
+  const StorageOrder order = all_storage_orders()[38];
+  write_scene_in_order(dir.file("m.IM0"), marker_volume(), order);
+  WorldVolume marks = empty_volume(1);
+  marks.at(2, 8, 5) = marks.at(6, 2, 1) = 1;
+  write_scene_in_order(dir.file("l.BIM"), marks, order);
+  // A level-0 sector centred in voxel (2, 8, 5), at (-2, 4.5, 4) mm, its first axis along right.
+  write_file(dir.file("r.txt"), "Level 0 sector 0\n"
+                                "Center                  -> (-2.000000, 4.500000, 4.000000)\n"
+                                "Scale Measure           -> 2.645751\n"
+                                "Eigenvalues             -> {4.000000, 2.000000, 1.000000}\n"
+                                "Eigenvector 1           -> (1.000000, 0.000000, 0.000000)\n"
+                                "Eigenvector 2           -> (0.000000, 1.000000, 0.000000)\n"
+                                "Eigenvector 3           -> (0.000000, 0.000000, 1.000000)\n");
+  const std::string scene = dir.file("m.IM0"), landmarks = dir.file("l.BIM"),
+                    report = dir.file("r.txt");
+  ViewRequest r = request_for(scene);
+  r.projections = true;
+  r.landmarks = landmarks.c_str();
+  DisplayVolume grid; // the display grid of the volume, for pixel positions
+  std::copy(marks.size, marks.size + 3, grid.size);
+  const double centred[3] = {2, 8, 5}, other[3] = {6, 2, 1};
+  const auto colour_at = [&](const ScenePicture &picture, const Panel &p, const double t[3]) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(panel_point(p, grid, t, &x, &y));
+    return pixel(picture, int(x), int(y));
+  };
+  const ScenePicture plain = view_of(r);
+  for (const Panel &p : plain.panels) {
+    EXPECT_EQ(colour_at(plain, p, centred), 0xff2828u) << p.name;
+    EXPECT_EQ(colour_at(plain, p, other), 0xff2828u) << p.name;
+  }
+  r.report = report.c_str();
+  const ScenePicture marked = view_of(r);
+  const double along_first_axis[3] = {2 + 3, 8, 5}; // 3 mm to the right, within 2 sigma (4 mm)
+  for (const Panel &p : marked.panels) {
+    EXPECT_EQ(colour_at(marked, p, centred), 0xff2828u) << p.name; // the sector's level 0
+    EXPECT_EQ(colour_at(marked, p, other), 0xff8c00u) << p.name;   // no sector centred there
+    if (p.name != "sagittal") { // the sagittal panel sees the axis end on
+      EXPECT_EQ(colour_at(marked, p, along_first_axis), 0xff3c3cu) << p.name;
+    }
+  }
+}

@@ -222,3 +222,24 @@ TEST(SceneView, ReplacesAPlainFileKeepingItsModeAndTakesLongNames) {
   const ProgramRun ls = run_program("/bin/ls", {"-A", dir.path});
   EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n'), 3) << ls.out;
 }
+
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs more address space than this
+TEST(SceneView, RunningOutOfMemoryEndsWithOneMessage) {
+  TempDir dir;
+  // 64 MB of voxels, which the picture needs twice over more than the limit leaves.
+  WorldVolume big;
+  big.size[0] = big.size[1] = 1024;
+  big.size[2] = 64;
+  big.values.assign(size_t(1024) * 1024 * 64, 7);
+  write_scene_in_order(dir.file("big.IM0"), big, StorageOrder{});
+  const ProgramRun run = run_program("/bin/sh",
+                                     {"-c", "ulimit -v 160000; exec \"$0\" \"$@\"", SCENE_VIEW_BIN,
+                                      dir.file("big.IM0"), "-o", dir.file("big.png")},
+                                     scene_env());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_FALSE(run.signalled);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find("memory"), std::string::npos) << run.err;
+  EXPECT_TRUE(read_file(dir.file("big.png")).empty());
+}
+#endif
