@@ -260,3 +260,30 @@ TEST(Orientation, LandmarksAndAxesAreDrawnAtTheirWorldPositions) {
     }
   }
 }
+
+TEST(Orientation, RealLeftHippocampusIsDrawnOnThePatientsLeft) {
+  const std::string atlas = "/usr/share/mricron/templates/aal.nii.gz",
+                    scan = "/usr/share/mricron/templates/ch2bet.nii.gz";
+  if (read_file(atlas).empty() || read_file(scan).empty())
+    GTEST_SKIP() << "mricron-data is not installed";
+  TempDir dir;
+  const std::string mask = dir.file("hippocampus.BIM"), t1 = dir.file("t1.IM0");
+  ASSERT_EQ(run_program(SCENE_IMPORT_BIN, {"--nifti", atlas, "--label", "37", "-o", mask}).status,
+            0);
+  ASSERT_EQ(run_program(SCENE_IMPORT_BIN, {"--nifti", scan, "--bits", "8", "-o", t1}).status, 0);
+  ViewRequest r = request_for(mask);
+  r.underlay = t1.c_str();
+  r.projections = true;
+  for (const bool radiological : {false, true}) {
+    r.radiological = radiological;
+    const ScenePicture picture = view_of(r);
+    double x = 0, y = 0;
+    const Panel &axial = panel_named(picture, "axial");
+    ASSERT_TRUE(mean_position(picture, axial, is_tinted, &x, &y));
+    EXPECT_EQ(x < axial.left + axial.width / 2.0, !radiological) << "left of the midline";
+    const Panel &coronal = panel_named(picture, "coronal");
+    ASSERT_TRUE(mean_position(picture, coronal, is_tinted, &x, &y));
+    EXPECT_EQ(x < coronal.left + coronal.width / 2.0, !radiological);
+    EXPECT_GT(y, coronal.top + coronal.height / 2.0) << "below the middle of the head";
+  }
+}
