@@ -8,6 +8,7 @@ set -euo pipefail
 # libraries; the real brain volumes of the demo and the benchmarks.
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libnifti2-dev zlib1g-dev
+  nlohmann-json3-dev
   pandoc mandoc lintian dpkg-dev pkgconf
   libcairo2-dev fonts-dejavu-core
   python3 python3-numpy python3-scipy python3-pydicom

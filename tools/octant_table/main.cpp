@@ -1,0 +1,76 @@
+// octant_table: the octant sectors of a scene's object, or of every label of a label map, as one
+// CSV or JSON table.
+#include "failures.h"
+#include "koralin_version.h"
+#include "label_names.h"
+#include "output_file.h"
+#include "table_objects.h"
+#include "table_output.h"
+#include "table_request.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <new>
+#include <string>
+
+static int fail(const std::string &what, const std::string &why) {
+  std::fprintf(stderr, "octant_table: %s: %s\n", what.c_str(), why.c_str());
+  return 1;
+}
+
+static int run(const TableRequest &req) {
+  std::map<int, std::string> names;
+  std::string why;
+  if (req.names != nullptr && !read_label_names(req.names, &names, &why))
+    return fail(req.names, why);
+  SectorTree tree;
+  if (number_sectors(req.nlevels, &tree) != Failure::none)
+    return fail("--levels " + std::to_string(req.nlevels),
+                "the sector tables do not fit in memory");
+  TableScene scene;
+  if (!read_table_scene(req.scene, &scene, &why))
+    return fail(req.scene, why);
+  std::vector<TableObject> objects;
+  if (req.by_label) {
+    objects = label_objects(&scene, tree, req.labels, names);
+  } else {
+    objects.resize(1);
+    if (!whole_scene_object(scene, tree, &objects[0]))
+      return fail(req.scene, "the object is empty: no voxel is non-zero");
+  }
+  // Last, so that no failure before it leaves a partial table.
+  if (req.output == nullptr) {
+    if (!write_table(stdout, req.format, objects, tree) || std::fflush(stdout) != 0)
+      return fail("standard output", std::strerror(errno));
+    return 0;
+  }
+  OutputFile out;
+  OutputError error = open_output(req.output, &out);
+  if (error == OutputError::none && !write_table(out.stream, req.format, objects, tree))
+    error = OutputError::cannot_write;
+  if (error == OutputError::none)
+    error = commit_output(&out);
+  if (error != OutputError::none)
+    return fail(req.output, output_error_text(error));
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  TableRequest req;
+  if (!parse_table_request(argc, argv, &req)) {
+    std::fputs(kTableUsage, stderr);
+    return 1;
+  }
+  if (req.info_option != nullptr)
+    return print_program_info("octant_table", kTableHelp, req.info_option);
+  try {
+    return run(req);
+  } catch (const std::bad_alloc &) {
+    return fail(req.scene, "is too large to describe in memory");
+  } catch (const std::exception &e) {
+    return fail(req.scene, e.what());
+  }
+}

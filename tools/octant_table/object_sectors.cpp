@@ -1,0 +1,72 @@
+#include "object_sectors.h"
+
+#include "moments.h"
+#include "principal_axes.h"
+
+#include <algorithm>
+
+namespace {
+
+std::int64_t voxel_count(const std::vector<VoxelRun> &runs) {
+  std::int64_t count = 0;
+  for (const VoxelRun &run : runs)
+    count += run.x1 - run.x0;
+  return count;
+}
+
+// The statistics of the sector with the voxels `voxels`, in scene coordinates, into *s and *f.
+// An empty sector keeps zeros: with no voxels its children are split from nothing.
+void compute_sector(const std::vector<VoxelRun> &voxels, const SceneVoxels &values,
+                    const SceneGeometry &g, Sector *s, SectorFigures *f) {
+  *s = Sector{};
+  *f = SectorFigures{};
+  f->voxels = voxel_count(voxels);
+  const Moments m = first_pass(voxels, values, g);
+  if (m.mass == 0)
+    return;
+  s->mass = f->mass = m.mass;
+  centre_of(m, g, s->centre);
+  double k[9];
+  covariance(voxels, values, g, s->centre, m.mass, k);
+  eigenvalues3(k, s->eigenvalues);
+  sort3_descending(s->eigenvalues);
+  // After a failure the core still completes the axes, and the children are split along them.
+  f->has_axes = eigenvectors3(k, s->eigenvalues, s->axes) == 0;
+  std::copy(s->centre, s->centre + 3, f->centre);
+  std::copy(s->eigenvalues, s->eigenvalues + 3, f->eigenvalues);
+  std::copy(s->axes, s->axes + 9, f->axes);
+}
+
+} // namespace
+
+void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
+                     const SceneGeometry &g, const SectorTree &tree, const ReportFrame &frame,
+                     SectorScratch *scratch, std::vector<SectorFigures> *figures) {
+  const int nlevels = tree.nlevels;
+  scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root
+  scratch->sectors.assign(tree.count, Sector{});
+  figures->assign(tree.count, SectorFigures{});
+  // Per level: the parent whose children the level's octants hold, and the voxels of the sector
+  // visited there last, which the walk's next level splits.
+  std::vector<int> split_of(nlevels, -1);
+  std::vector<const std::vector<VoxelRun> *> visited(nlevels, nullptr);
+  walk_sectors(nlevels, [&](const SectorVisit &v) {
+    const std::vector<VoxelRun> *voxels = &root;
+    if (v.level > 0) {
+      const int p = tree.parent[v.number];
+      auto &children = scratch->octants[v.level];
+      if (split_of[v.level] != p) {
+        const Sector &parent = scratch->sectors[p];
+        split_into_children(*visited[v.level - 1], g, parent.centre, parent.axes, &children);
+        split_of[v.level] = p;
+      }
+      voxels = &children[v.child_index];
+    }
+    visited[v.level] = voxels;
+    compute_sector(*voxels, values, g, &scratch->sectors[v.number], &(*figures)[v.number]);
+    return Failure::none;
+  });
+  for (SectorFigures &f : *figures)
+    if (f.mass > 0)
+      convert_to_frame(frame, f.centre, f.axes);
+}

@@ -1,0 +1,37 @@
+// The octant sectors of one object, described as octant_axes describes them, with voxel counts.
+#pragma once
+
+#include "report.h"
+#include "scene_geometry.h"
+#include "scene_voxels.h"
+#include "sector_tree.h"
+#include "voxel_runs.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// What the table reports of one sector. Positions and axes are in the scene's domain.
+struct SectorFigures {
+  std::int64_t voxels;   // voxels of the sector (non-zero ones of its parent's octant)
+  double mass;           // sum of their values
+  double centre[3];      // meaningful when mass > 0
+  double eigenvalues[3]; // largest first; meaningful when mass > 0
+  double axes[9];        // axis by axis; meaningful when has_axes
+  bool has_axes;         // false for an empty sector and where the axes could not be computed
+};
+
+// The per-level voxel lists of a walk, kept between objects so that their memory is reused.
+struct SectorScratch {
+  std::vector<std::array<std::vector<VoxelRun>, 8>> octants; // per level: the children's voxels
+  std::vector<Sector> sectors;                               // scene coordinates, by number
+};
+
+// Describes the object made of the voxels `root` of the scene, weighted by their values, and its
+// sectors down to tree.nlevels levels, in preorder, into *figures (tree.count entries): the split
+// of each sector into octants, its statistics, and the octants of sectors without axes follow the
+// octant core exactly, so every number equals the one octant_axes computes for a scene of this
+// object alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
+void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
+                     const SceneGeometry &g, const SectorTree &tree, const ReportFrame &frame,
+                     SectorScratch *scratch, std::vector<SectorFigures> *figures);

@@ -1,0 +1,65 @@
+#include "table_rows.h"
+
+#include "principal_axes.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<SectorPlace> sector_places(const SectorTree &tree) {
+  std::vector<SectorPlace> places(tree.count);
+  walk_sectors(tree.nlevels, [&](const SectorVisit &v) {
+    places[v.number].level = v.level;
+    places[v.number].path =
+        v.level == 0 ? "0"
+                     : places[tree.parent[v.number]].path + "." + std::to_string(v.child_index);
+    return Failure::none;
+  });
+  return places;
+}
+
+namespace {
+
+TableCell number(double value) {
+  if (!std::isfinite(value))
+    return {};
+  return value;
+}
+
+double non_negative(double eigenvalue) {
+  return std::max(0.0, eigenvalue);
+}
+
+} // namespace
+
+TableRow table_row(const TableObject &object, int number_of_sector, const SectorTree &tree,
+                   const std::vector<SectorPlace> &places) {
+  const SectorFigures &f = object.sectors[number_of_sector];
+  const int parent = tree.parent[number_of_sector];
+  TableRow row;
+  std::size_t c = 0;
+  row[c++] = object.label ? TableCell(std::int64_t{*object.label}) : TableCell();
+  row[c++] = object.name.empty() ? TableCell() : TableCell(object.name);
+  row[c++] = std::int64_t{places[number_of_sector].level};
+  row[c++] = places[number_of_sector].path;
+  row[c++] = parent < 0 ? TableCell() : TableCell(places[parent].path);
+  row[c++] = f.voxels;
+  row[c++] = f.mass;
+  if (f.mass > 0) {
+    const double *e = f.eigenvalues;
+    for (int i = 0; i < 3; ++i)
+      row[c++] = number(f.centre[i]);
+    row[c++] = number(scale_measure(e));
+    for (int i = 0; i < 3; ++i)
+      row[c++] = number(e[i]);
+    for (int i = 0; i < 9; ++i, ++c)
+      if (f.has_axes)
+        row[c] = number(f.axes[i]);
+    for (int i = 0; i < 3; ++i)
+      row[c++] = number(4 * std::sqrt(non_negative(e[i])));
+    if (e[0] > 0) {
+      row[c++] = number(std::sqrt(non_negative(e[1]) / e[0]));
+      row[c++] = number(std::sqrt(non_negative(e[2]) / e[0]));
+    }
+  }
+  return row;
+}

@@ -1,0 +1,398 @@
+// End-to-end tests of octant_table: the real program against octant_axes and against the table of
+// each label's own scene, on phantoms, small label maps and a real atlas.
+#include "output_file.h"
+#include "run_program.h"
+#include "scene_file.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDictionaryEnv = std::string("KORALIN_ENV=") + KORALIN_DICTIONARY_DIR;
+const std::string kAtlas = "/usr/share/mricron/templates/aal.nii.gz";
+const std::string kAtlasNames = "/usr/share/mricron/templates/aal.nii.txt";
+
+ProgramRun run_tool(const char *bin, const std::vector<std::string> &args,
+                    RunOptions options = {}) {
+  options.env.push_back(kDictionaryEnv);
+  return run_program(bin, args, options);
+}
+
+ProgramRun octant_table(const std::vector<std::string> &args, const RunOptions &options = {}) {
+  return run_tool(OCTANT_TABLE_BIN, args, options);
+}
+
+// Runs a program that makes a fixture and fails the test when it does not succeed.
+void make(const char *bin, const std::vector<std::string> &args) {
+  const ProgramRun run = run_tool(bin, args);
+  ASSERT_EQ(run.status, 0) << testing::PrintToString(args) << ": " << run.err;
+}
+
+using Row = std::vector<std::string>;
+
+// Splits CSV text into rows of fields as RFC 4180 has them: quoted fields may hold commas,
+// doubled quotes and line breaks.
+std::vector<Row> parse_csv(const std::string &text) {
+  std::vector<Row> rows;
+  Row row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        field += text[++i];
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == '\n') {
+      row.push_back(field);
+      field.clear();
+      if (c == '\n') {
+        rows.push_back(row);
+        row.clear();
+      }
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(row.empty() && field.empty()) << "the table does not end with a line break";
+  return rows;
+}
+
+// The rows after the header, which must name the columns in their order.
+std::vector<Row> table_rows(const ProgramRun &run) {
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<Row> rows = parse_csv(run.out);
+  const Row header = {"label", "name", "level",   "sector",  "parent",  "voxels",     "mass",
+                      "x",     "y",    "z",       "scale",   "l1",      "l2",         "l3",
+                      "a1x",   "a1y",  "a1z",     "a2x",     "a2y",     "a2z",        "a3x",
+                      "a3y",   "a3z",  "length1", "length2", "length3", "elongation", "flatness"};
+  if (rows.empty() || rows[0] != header) {
+    ADD_FAILURE() << "no header line:\n" << run.out.substr(0, 300);
+    return {};
+  }
+  rows.erase(rows.begin());
+  return rows;
+}
+
+std::string six_decimals(const std::string &field) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", std::strtod(field.c_str(), nullptr));
+  return text;
+}
+
+// The lines octant_axes -v prints for the sector of row, as far as the row has numbers for them.
+std::vector<std::string> report_lines_of(const Row &row) {
+  const std::string &path = row[3];
+  std::vector<std::string> lines = {"Level " + row[2] + " sector " +
+                                    path.substr(path.rfind('.') + 1)};
+  if (row[7].empty())
+    return lines;
+  auto triple = [&](std::size_t c, const char *open, const char *close) {
+    return open + six_decimals(row[c]) + ", " + six_decimals(row[c + 1]) + ", " +
+           six_decimals(row[c + 2]) + close;
+  };
+  lines.push_back("Center                  -> " + triple(7, "(", ")"));
+  lines.push_back("Scale Measure           -> " + six_decimals(row[10]));
+  lines.push_back("Eigenvalues             -> " + triple(11, "{", "}"));
+  if (row[14].empty())
+    return lines;
+  for (int k = 0; k < 3; ++k)
+    lines.push_back("Eigenvector " + std::to_string(k + 1) + "           -> " +
+                    triple(14 + 3 * k, "(", ")"));
+  return lines;
+}
+
+// Every number of the default-mode table equals the verbose report of octant_axes once rounded
+// as the report rounds it; sectors without voxels or axes have empty fields instead.
+void expect_table_is_report(const std::string &scene, int levels) {
+  SCOPED_TRACE(scene + " at " + std::to_string(levels) + " levels");
+  const ProgramRun report = run_tool(OCTANT_AXES_BIN, {scene, std::to_string(levels), "-v"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const std::vector<Row> rows =
+      table_rows(octant_table({scene, "--levels", std::to_string(levels)}));
+  ASSERT_EQ(rows.size(), std::size_t((std::pow(8, levels) - 1) / 7));
+  std::istringstream in(report.out);
+  for (const Row &row : rows) {
+    std::vector<std::string> block(7);
+    for (std::string &line : block)
+      std::getline(in, line);
+    const std::vector<std::string> lines = report_lines_of(row);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i], block[i]) << "sector " << row[3];
+    for (std::size_t c = 7 + 7 * (lines.size() > 1) + 9 * (lines.size() > 4); c < 23; ++c)
+      EXPECT_EQ(row[c], "") << "sector " << row[3] << " has no number for column " << c;
+    EXPECT_EQ(row[0], "");
+    EXPECT_EQ(row[5] == "0", lines.size() == 1) << "sector " << row[3];
+  }
+}
+
+TEST(OctantTableCli, DefaultModeHasTheNumbersOfOctantAxes) {
+  TempDir dir;
+  const std::string ellipsoid = dir.file("ellipsoid"), blobs = dir.file("blobs"),
+                    torus = dir.file("torus");
+  make(SCENE_PHANTOM_BIN,
+       {"ellipsoid", ellipsoid,  "-size", "24",     "20",    "16",      "-pixel", "0.8",
+        "0.9",       "-spacing", "1.5",   "-first", "2",     "-origin", "100",    "-20",
+        "5",         "-tilt",    "30",    "20",     "-ramp", "-value",  "200"});
+  make(SCENE_PHANTOM_BIN,
+       {"blobs", blobs, "-size", "20", "20", "20", "-bits", "16", "-value", "3000", "-ramp"});
+  make(SCENE_PHANTOM_BIN,
+       {"torus", torus, "-size", "24", "24", "12", "-bits", "1", "-tilt", "10", "40"});
+  for (const std::string &scene : {ellipsoid, blobs, torus})
+    for (int levels = 1; levels <= 4; ++levels)
+      expect_table_is_report(scene, levels);
+}
+
+// A label map of size 14 x 12 x 10: a box, a ball and a slab that cuts through both, so labels
+// meet inside rows; value 0 elsewhere.
+std::vector<int> label_map(int slab_label) {
+  std::vector<int> v(14 * 12 * 10, 0);
+  for (int z = 0; z < 10; ++z)
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 14; ++x) {
+        int &voxel = v[(z * 12 + y) * 14 + x];
+        if (x >= 1 && x < 7 && y >= 2 && y < 9 && z >= 1 && z < 8)
+          voxel = 2;
+        if ((x - 9) * (x - 9) + (y - 6) * (y - 6) + 2 * (z - 5) * (z - 5) <= 14)
+          voxel = 7;
+        if (2 * x + y - z >= 17 && 2 * x + y - z <= 18)
+          voxel = slab_label;
+      }
+  return v;
+}
+
+// Imports voxels (one byte each, or two little-endian for 16 bits) with a pixel size and spacing
+// that are not 1, so positions differ from indices.
+std::string import_raw(const TempDir &dir, const std::string &name, const std::vector<int> &v,
+                       int bits) {
+  std::string raw;
+  for (const int value : v) {
+    raw += char(value & 0xFF);
+    if (bits == 16)
+      raw += char(value >> 8);
+  }
+  write_file(dir.file(name + ".raw"), raw);
+  const std::string scene = dir.file(name);
+  make(SCENE_IMPORT_BIN,
+       {"--raw", dir.file(name + ".raw"), "--size", "14", "12", "10", "--bits",
+        std::to_string(bits), "--pixel", "0.7", "1.2", "--spacing", "2", "-o", scene});
+  return scene;
+}
+
+// Row fields from the level on, which must not depend on the label's neighbours.
+Row sector_fields(const Row &row) {
+  return Row(row.begin() + 2, row.end());
+}
+
+TEST(OctantTableCli, EachLabelHasTheRowsOfItsOwnScene) {
+  for (const int bits : {8, 16}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const int slab = bits == 8 ? 200 : 40000;
+    TempDir dir;
+    const std::vector<int> map = label_map(slab);
+    const std::string scene = import_raw(dir, "labels", map, bits);
+    const std::vector<Row> rows = table_rows(octant_table({scene, "--labels", "--levels", "3"}));
+    ASSERT_EQ(rows.size(), 3u * 73);
+    const int labels[3] = {2, 7, slab};
+    for (int i = 0; i < 3; ++i) {
+      std::vector<int> mask(map.size());
+      for (std::size_t v = 0; v < map.size(); ++v)
+        mask[v] = map[v] == labels[i];
+      const std::string own = import_raw(dir, "mask" + std::to_string(i), mask, 1);
+      const std::vector<Row> expected = table_rows(octant_table({own, "--levels", "3"}));
+      ASSERT_EQ(expected.size(), 73u);
+      for (int s = 0; s < 73; ++s) {
+        const Row &row = rows[73 * i + s];
+        EXPECT_EQ(row[0], std::to_string(labels[i]));
+        EXPECT_EQ(row[1], "");
+        EXPECT_EQ(sector_fields(row), sector_fields(expected[s])) << "label " << labels[i];
+        EXPECT_EQ(row[5], row[6]) << "unweighted: the mass is the voxel count";
+      }
+    }
+    // Only the listed labels, in ascending order; one that is absent keeps empty rows.
+    const std::vector<Row> listed =
+        table_rows(octant_table({scene, "--levels", "2", "--labels", "9,7"}));
+    ASSERT_EQ(listed.size(), 18u);
+    EXPECT_EQ(sector_fields(listed[0]), sector_fields(rows[73]));
+    for (int s = 9; s < 18; ++s) {
+      EXPECT_EQ(listed[s][0], "9");
+      EXPECT_EQ(listed[s][5], "0");
+      EXPECT_EQ(listed[s][6], "0");
+      EXPECT_EQ(Row(listed[s].begin() + 7, listed[s].end()), Row(21, ""));
+    }
+  }
+}
+
+TEST(OctantTableCli, JsonHoldsTheRowsOfTheCsv) {
+  TempDir dir;
+  const std::string scene = import_raw(dir, "labels", label_map(200), 8);
+  write_file(dir.file("names"), "2 box\n7 ball,\"round\" extra words\n");
+  const std::vector<std::string> args = {scene, "--labels", "--levels",
+                                         "2",   "--names",  dir.file("names")};
+  const std::vector<Row> rows = table_rows(octant_table(args));
+  std::vector<std::string> json_args = args;
+  json_args.push_back("--json");
+  const ProgramRun json_run = octant_table(json_args);
+  ASSERT_EQ(json_run.status, 0) << json_run.err;
+  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json_run.out);
+  ASSERT_TRUE(doc.is_array());
+  ASSERT_EQ(doc.size(), rows.size());
+  EXPECT_EQ(rows[9][1], "ball,\"round\"");
+  EXPECT_EQ(rows[18][1], "") << "label 200 has no name";
+  const char *const columns[] = {"label",   "name",    "level",      "sector",  "parent", "voxels",
+                                 "mass",    "x",       "y",          "z",       "scale",  "l1",
+                                 "l2",      "l3",      "a1x",        "a1y",     "a1z",    "a2x",
+                                 "a2y",     "a2z",     "a3x",        "a3y",     "a3z",    "length1",
+                                 "length2", "length3", "elongation", "flatness"};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const nlohmann::ordered_json &object = doc[r];
+    ASSERT_EQ(object.size(), 28u);
+    auto key = object.begin();
+    for (std::size_t c = 0; c < 28; ++c, ++key) {
+      ASSERT_EQ(key.key(), columns[c]) << "keys in column order";
+      const std::string &field = rows[r][c];
+      if (field.empty())
+        EXPECT_TRUE(key->is_null()) << columns[c];
+      else if (key->is_string())
+        EXPECT_EQ(key->get<std::string>(), field) << columns[c];
+      else
+        EXPECT_EQ(key->get<double>(), std::strtod(field.c_str(), nullptr)) << columns[c];
+    }
+  }
+  // A scene without labels gives an empty list.
+  const std::string empty = import_raw(dir, "empty", std::vector<int>(14 * 12 * 10, 0), 8);
+  const ProgramRun none = octant_table({empty, "--labels", "--json"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "[]\n");
+}
+
+#ifdef KORALIN_HAVE_NIFTI
+TEST(OctantTableCli, AtlasLabelsAreNamedAndMatchTheirOwnScenes) {
+  if (!std::filesystem::exists(kAtlas) || !std::filesystem::exists(kAtlasNames))
+    GTEST_SKIP() << "mricron-data is not installed";
+  TempDir dir;
+  const std::string atlas = dir.file("aal"), left = dir.file("left");
+  make(SCENE_IMPORT_BIN, {"--nifti", kAtlas, "--bits", "8", "-o", atlas});
+  for (int levels = 1; levels <= 4; ++levels)
+    expect_table_is_report(atlas, levels);
+
+  const std::vector<Row> rows =
+      table_rows(octant_table({atlas, "--labels", "--names", kAtlasNames, "--levels", "2"}));
+  ASSERT_EQ(rows.size(), 116u * 9);
+  long long voxels = 0;
+  for (int label = 1; label <= 116; ++label) {
+    const Row &root = rows[9 * (label - 1)];
+    EXPECT_EQ(root[0], std::to_string(label));
+    EXPECT_EQ(root[3], "0");
+    voxels += std::stoll(root[5]);
+  }
+  EXPECT_EQ(rows[9 * 36][1], "Hippocampus_L");
+  EXPECT_EQ(rows[9 * 115][1], "Vermis_10");
+  const std::vector<Row> whole = table_rows(octant_table({atlas}));
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(std::to_string(voxels), whole[0][5]) << "every labelled voxel in exactly one label";
+
+  make(SCENE_IMPORT_BIN, {"--nifti", kAtlas, "--label", "37", "-o", left});
+  const std::vector<Row> own = table_rows(octant_table({left, "--levels", "2"}));
+  ASSERT_EQ(own.size(), 9u);
+  for (int s = 0; s < 9; ++s)
+    EXPECT_EQ(sector_fields(rows[9 * 36 + s]), sector_fields(own[s])) << "sector " << s;
+}
+#endif
+
+TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
+  TempDir dir;
+  const std::string scene = import_raw(dir, "labels", label_map(200), 8);
+  const std::string empty = import_raw(dir, "empty", std::vector<int>(14 * 12 * 10, 0), 8);
+  write_file(dir.file("text"), "not a scene\n");
+  write_file(dir.file("names"), "1 one\ntwo 2\n");
+  const std::string usage = "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] "
+                            "[--names FILE] [--json]\n                    [-o OUT]\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, usage},
+      {{scene, "--levels", "0"}, usage},
+      {{scene, "--names", dir.file("names")}, usage},
+      {{dir.file("absent")},
+       "octant_table: " + dir.file("absent") + ": " + scene_error_text(SceneError::cannot_open) +
+           "\n"},
+      {{dir.file("text")},
+       "octant_table: " + dir.file("text") + ": " + scene_error_text(SceneError::not_a_scene) +
+           "\n"},
+      {{empty}, "octant_table: " + empty + ": the object is empty: no voxel is non-zero\n"},
+      {{scene, "--labels", "--names", dir.file("names")},
+       "octant_table: " + dir.file("names") +
+           ": line 2 is not \"<value> <name>\" with a value of 0 to 65535\n"},
+      {{scene, "--labels", "--names", dir.file("absent")},
+       "octant_table: " + dir.file("absent") + ": No such file or directory\n"},
+      {{scene, "--levels", "12"},
+       "octant_table: --levels 12: the sector tables do not fit in memory\n"},
+      {{scene, "-o", dir.file("no/such/folder/t.csv")},
+       "octant_table: " + dir.file("no/such/folder/t.csv") + ": " +
+           output_error_text(OutputError::cannot_create) + "\n"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun run = octant_table(c.args);
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.out, "");
+  }
+  RunOptions no_dictionary;
+  no_dictionary.env = {"KORALIN_ENV"};
+  const ProgramRun unset = run_program(OCTANT_TABLE_BIN, {scene}, no_dictionary);
+  EXPECT_EQ(unset.status, 1);
+  EXPECT_EQ(unset.err, "octant_table: " + scene + ": " +
+                           scene_error_text(SceneError::missing_dictionary) + "\n");
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const ProgramRun failed = octant_table({scene, "--labels"}, full);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "octant_table: standard output: No space left on device\n");
+}
+
+TEST(OctantTableCli, OutputFileAppearsWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string scene = import_raw(dir, "labels", label_map(200), 8);
+  const std::string out = dir.file("table.csv");
+  const ProgramRun to_stdout = octant_table({scene, "--labels", "--levels", "2"});
+  const ProgramRun to_file = octant_table({scene, "--labels", "--levels", "2", "-o", out});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(read_file(out), to_stdout.out);
+  // A failed run leaves the old table and no temporary file.
+  const ProgramRun failed = octant_table({dir.file("absent"), "-o", out});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(read_file(out), to_stdout.out);
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+    files += entry.path().filename().string().rfind("table.csv", 0) == 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(OctantTableCli, HelpAndVersion) {
+  const ProgramRun version = octant_table({"scene", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("octant_table (Koralin) ", 0), 0u) << version.out;
+  const ProgramRun help = octant_table({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: octant_table <scene>", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+} // namespace
