@@ -1,4 +1,5 @@
-// One morph step on a 512^3 grid for every neighbourhood and depth, and the 1-bit (un)packing
+// One morph step on a 512^3 grid for every neighbourhood and depth, packed 1-bit grids, and the
+// 1-bit (un)packing
 // that surrounds it in the program.
 #include "bit_packing.h"
 #include "morphology.h"
@@ -50,6 +51,20 @@ void neighbourhoods(benchmark::internal::Benchmark *b) {
 }
 
 BENCHMARK(BM_Binary)->Apply(neighbourhoods);
+
+// The 1-bit grid as morph handles it: packed slices, 64 voxels a word.
+void BM_Packed(benchmark::State &state) {
+  const std::vector<uint8_t> &voxels = noise<uint8_t>(2);
+  std::vector<uint8_t> src(packed_size(kVoxels)), dst(packed_size(kVoxels));
+  pack_bits(voxels.data(), kVoxels, src.data()); // 512^2 slices end on whole bytes
+  const MorphOperation op{state.range(1) != 0, int(state.range(0))};
+  for (auto _ : state) {
+    morph_packed_voxels(src.data(), dst.data(), GridSize{kSide, kSide, kSide}, op);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVoxels));
+}
+BENCHMARK(BM_Packed)->Apply(neighbourhoods);
 BENCHMARK(BM_Grey16)
     ->Args({27, 1})
     ->Args({5, 0})

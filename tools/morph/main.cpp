@@ -2,6 +2,7 @@
 #include "morph_scene.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 int main(int argc, char **argv) {
@@ -10,30 +11,24 @@ int main(int argc, char **argv) {
     std::fputs(kMorphUsage, stderr);
     return 1;
   }
-  FileHeader header;
-  int header_result = 0;
-  SceneVolume source{};
-  SceneError error = read_scene(req.source, &header, &header_result, &source);
-  if (error == SceneError::not_a_scene) {
-    std::fprintf(stderr, "morph: %s: %s (header result %d)\n", req.source, scene_error_text(error),
-                 header_result);
-    return 1;
-  }
-  if (error != SceneError::none) {
-    std::fprintf(stderr, "morph: %s: %s\n", req.source, scene_error_text(error));
-    return 1;
-  }
-  SceneVolume result;
+  MorphOutcome outcome;
   try {
-    result = morph_scene(source, req.operation);
+    outcome = morph_file(req);
   } catch (const std::bad_alloc &) {
     std::fprintf(stderr, "morph: %s: %s\n", req.source, scene_error_text(SceneError::no_memory));
     return 1;
-  }
-  error = write_scene(req.destination, header, result);
-  if (error != SceneError::none) {
-    std::fprintf(stderr, "morph: %s: %s\n", req.destination, scene_error_text(error));
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "morph: %s: %s\n", req.source, e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "morph: %s: unexpected failure\n", req.source);
     return 1;
   }
-  return 0;
+  const char *path = outcome.at_destination ? req.destination : req.source;
+  if (outcome.error == SceneError::not_a_scene)
+    std::fprintf(stderr, "morph: %s: %s (header result %d)\n", path,
+                 scene_error_text(outcome.error), outcome.header_result);
+  else if (outcome.error != SceneError::none)
+    std::fprintf(stderr, "morph: %s: %s\n", path, scene_error_text(outcome.error));
+  return outcome.error == SceneError::none ? 0 : 1;
 }

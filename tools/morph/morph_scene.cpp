@@ -1,6 +1,11 @@
 #include "morph_scene.h"
 
+#include "output_file.h"
+#include "packed_rows.h"
+
 #include <cstring>
+#include <sys/stat.h>
+#include <vector>
 
 const char *const kMorphUsage =
     "Usage: morph <source> <destination> <operation> <mode>\n"
@@ -19,15 +24,150 @@ bool parse_morph_request(int argc, char **argv, MorphRequest *req) {
   return true;
 }
 
-SceneVolume morph_scene(const SceneVolume &source, MorphOperation op) {
-  SceneVolume out{source.width, source.height, source.slices, source.bits, {}, {}};
-  const GridSize size{source.width, source.height, source.slices};
-  if (source.bits == 16) {
-    out.words.resize(source.words.size());
-    morph_voxels(source.words.data(), out.words.data(), size, op);
-  } else {
-    out.bytes.resize(source.bytes.size());
-    morph_voxels(source.bytes.data(), out.bytes.data(), size, op);
+namespace {
+
+// The source, open and positioned at its first slice.
+struct SourceScene {
+  FILE *fp = nullptr;
+  FileHeader header{};
+  SceneVolume geometry{};  // width, height, slices and bits; no voxels are held
+  std::vector<int> stacks; // the slice count of each stack, in file order
+  ~SourceScene() {
+    if (fp != nullptr)
+      std::fclose(fp);
   }
-  return out;
+};
+
+// Bytes one slice takes in the data part: 1-bit slices each start on a new byte.
+size_t slice_bytes(const SceneVolume &v) {
+  const size_t area = size_t(v.width) * size_t(v.height);
+  return v.bits == 1 ? (area + 7) / 8 : area * size_t(v.bits / 8);
+}
+
+// A 3-D scene is one stack; a 4-D one has num_of_subscenes[0] of them, none empty.
+SceneError stack_sizes(const SceneRecord &scn, std::vector<int> *stacks) {
+  if (scn.dimension == 3) {
+    stacks->push_back(scn.num_of_subscenes[0]);
+    return SceneError::none;
+  }
+  for (int stack = 1; stack <= scn.num_of_subscenes[0]; ++stack) {
+    if (scn.num_of_subscenes[stack] <= 0)
+      return SceneError::bad_geometry;
+    stacks->push_back(scn.num_of_subscenes[stack]);
+  }
+  return SceneError::none;
+}
+
+SceneError open_source(const char *path, SourceScene *s, int *header_result) {
+  s->fp = std::fopen(path, "rb");
+  if (s->fp == nullptr)
+    return SceneError::cannot_open;
+  char group[8] = "", element[8] = "";
+  *header_result = KReadHeader(s->fp, &s->header, group, element);
+  if (*header_result == K_NO_ENVIRONMENT || *header_result == K_NO_DICTIONARY)
+    return SceneError::missing_dictionary;
+  if (!header_result_usable(*header_result))
+    return SceneError::not_a_scene;
+  SceneError error = scene_geometry(s->header, &s->geometry);
+  if (error == SceneError::none)
+    error = stack_sizes(s->header.scn, &s->stacks);
+  if (error != SceneError::none)
+    return error;
+  // The file must hold every slice before any is written: an endless or short source fails here.
+  if (KSeekData(s->fp, 0) != K_OK)
+    return SceneError::short_data;
+  const long start = std::ftell(s->fp);
+  struct stat st;
+  if (start < 0 || fstat(fileno(s->fp), &st) != 0 || st.st_size < start ||
+      size_t(st.st_size - start) / slice_bytes(s->geometry) < size_t(s->geometry.slices))
+    return SceneError::short_data;
+  return SceneError::none;
+}
+
+// Which side of the copy failed, for the message.
+struct Transfer {
+  FILE *in;
+  FILE *out;
+  bool read_failed = false;
+  bool write_failed = false;
+};
+
+// Moves every stack through the operation, `size`-byte items of `items` to a slice; Packed for
+// 1-bit slices, which are bytes in the file and words in the operation.
+template <typename T, bool Packed>
+bool morph_stacks(const SourceScene &s, Transfer &t, MorphOperation op, int size, int items) {
+  auto read = [&](T *slice) {
+    int got = 0;
+    t.read_failed = KReadData(slice, size, items, t.in, &got) != K_OK;
+    return !t.read_failed;
+  };
+  auto write = [&](const T *slice) {
+    int put = 0;
+    t.write_failed = KWriteData(slice, size, items, t.out, &put) != K_OK;
+    return !t.write_failed;
+  };
+  const SceneVolume &g = s.geometry;
+  for (const int slices : s.stacks) {
+    bool done;
+    if constexpr (Packed)
+      done = morph_packed_stack(g.width, g.height, slices, op, read, write);
+    else
+      done =
+          morph_stack<T>(SliceShape{g.width, g.height, size_t(g.width)}, slices, op, read, write);
+    if (!done)
+      return false;
+  }
+  return true;
+}
+
+SceneError output_scene_error(OutputError error) {
+  switch (error) {
+  case OutputError::none:
+    return SceneError::none;
+  case OutputError::not_regular:
+    return SceneError::not_regular;
+  case OutputError::cannot_create:
+    return SceneError::cannot_create;
+  case OutputError::cannot_write:
+    break;
+  }
+  return SceneError::cannot_write;
+}
+
+} // namespace
+
+MorphOutcome morph_file(const MorphRequest &req) {
+  MorphOutcome outcome{SceneError::none, false, 0};
+  SourceScene source;
+  outcome.error = open_source(req.source, &source, &outcome.header_result);
+  if (outcome.error != SceneError::none)
+    return outcome;
+  outcome.at_destination = true;
+  OutputFile out;
+  outcome.error = output_scene_error(open_output(req.destination, &out));
+  if (outcome.error != SceneError::none)
+    return outcome;
+  char group[8] = "", element[8] = "";
+  const int written = KWriteHeader(out.stream, &source.header, group, element);
+  if ((written != K_OK && written < K_MISSING_TYPE1) || KSeekData(out.stream, 0) != K_OK) {
+    outcome.error = SceneError::cannot_write;
+    return outcome;
+  }
+  Transfer t{source.fp, out.stream};
+  const SceneVolume &g = source.geometry;
+  const int area = g.width * g.height;
+  bool done;
+  if (g.bits == 1)
+    done = morph_stacks<uint8_t, true>(source, t, req.operation, 1, int(slice_bytes(g)));
+  else if (g.bits == 8)
+    done = morph_stacks<uint8_t, false>(source, t, req.operation, 1, area);
+  else
+    done = morph_stacks<uint16_t, false>(source, t, req.operation, 2, area);
+  if (!done) {
+    outcome.at_destination = t.write_failed;
+    outcome.error = t.write_failed ? SceneError::cannot_write : SceneError::short_data;
+    return outcome;
+  }
+  outcome.error = output_scene_error(commit_output(&out, finish_scene_stream));
+  return outcome;
 }

@@ -26,8 +26,13 @@ struct GridSize {
 // Writes to dst the operation applied to src, both width * height * slices voxels that must not
 // overlap; op is one that parse_morph_operation accepts. Only neighbours inside the grid take part,
 // which is the same as counting outside voxels as clear for dilation and as set for erosion:
-// dilation does not spread in from outside and erosion does not eat the border. Each call makes a
-// fixed number of passes over the grid, so its time is linear in the voxel count, and needs scratch
-// of four slices at most.
+// dilation does not spread in from outside and erosion does not eat the border. The grid is one
+// stack: its first and last slices have one neighbouring slice each. Time is linear in the voxel
+// count, and scratch is a few slices.
 void morph_voxels(const uint8_t *src, uint8_t *dst, GridSize size, MorphOperation op);
 void morph_voxels(const uint16_t *src, uint16_t *dst, GridSize size, MorphOperation op);
+
+// The same on a 1-bit grid in the packed form of the file: slice after slice, each of
+// (width * height + 7) / 8 bytes, voxel i of a slice at bit 7 - i % 8 of its byte i / 8. The voxels
+// are those that morph_voxels gives on the unpacked grid.
+void morph_packed_voxels(const uint8_t *src, uint8_t *dst, GridSize size, MorphOperation op);

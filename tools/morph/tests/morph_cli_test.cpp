@@ -146,6 +146,8 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
   write_file(dir.file("odd.IM0"), bytes);
 
   const std::string good = dir.file("good.IM0"), keep = dir.file("keep");
+  const std::string whole = read_file(good);
+  write_file(dir.file("short.IM0"), whole.substr(0, whole.size() - 1));
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{good, keep, "+6", "2"}, "Usage: morph <source> <destination> <operation> <mode>\n"},
       {{good, keep, "5", "2"}, "Usage: morph"},
@@ -156,6 +158,7 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
       {{dir.file("four.IM0"), keep, "+5", "2"}, "has a voxel depth other than 1, 8 or 16 bits\n"},
       {{dir.file("odd.IM0"), keep, "+5", "2"},
        "odd.IM0: is not a readable file of the image format (header result 104)\n"},
+      {{dir.file("short.IM0"), keep, "+5", "2"}, "short.IM0: holds less data than its header"},
       {{good, dir.file("missing/out"), "+5", "2"}, "missing/out: cannot be created\n"},
       {{good, dir.file("dir"), "+5", "2"}, "dir: exists and is not a regular file"}};
   for (const auto &[args, message] : cases) {
@@ -164,7 +167,43 @@ TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(read_file(keep), "precious");
-    EXPECT_EQ(entry_count(dir.path), 6u) << "a partial file was left behind";
+    EXPECT_EQ(entry_count(dir.path), 7u) << "a partial file was left behind";
+  }
+}
+
+// Two stacks of 3x3 slices, of 2 and 3 slices: a voxel set (or a hole) at the middle of the last
+// slice of the first stack reaches the slice before it, never the first slice of the next stack.
+TEST(MorphCli, WorksStackByStackInAFourDimensionalScene) {
+  TempDir dir;
+  for (const int bits : {1, 8}) {
+    for (const bool dilate : {true, false}) {
+      SceneVolume v{3, 3, 5, bits, std::vector<uint8_t>(45, dilate ? 0 : 1), {}};
+      v.bytes[9 + 4] = dilate ? 1 : 0;
+      SceneHeaderStore store;
+      FileHeader h =
+          make_scene_header(SceneLayout{3, 3, 5, bits, 1, 1, 1, 0, 1, "two stacks"}, &store);
+      h.scn.dimension = 4;
+      h.scn.domain_valid = h.scn.measurement_unit_valid = 0;
+      store.num_of_subscenes = {2, 2, 3};
+      store.loc_of_subscenes = {0, 1, 0, 1, 0, 1, 2};
+      h.scn.num_of_subscenes = store.num_of_subscenes.data();
+      h.scn.loc_of_subscenes = store.loc_of_subscenes.data();
+      const std::string in = dir.file("4d.IM0"), out = dir.file("out.IM0");
+      ASSERT_EQ(write_scene(in.c_str(), h, v), SceneError::none);
+      for (const char *size : {"7", "27"}) {
+        const std::string op = std::string(dilate ? "+" : "-") + size;
+        const ProgramRun run = morph({in, out, op, "2"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const SceneVolume result = read_scene_file(out);
+        ASSERT_EQ(result.slices, 5);
+        const uint8_t changed = dilate ? 1 : 0;
+        const std::string where = std::to_string(bits) + " bits " + op;
+        EXPECT_EQ(result.bytes[4], changed) << where; // the slice before, in the same stack
+        EXPECT_EQ(result.bytes[9 + 4], changed) << where;
+        for (size_t i = 18; i < 45; ++i)
+          EXPECT_NE(result.bytes[i], changed) << where << " voxel " << i;
+      }
+    }
   }
 }
 

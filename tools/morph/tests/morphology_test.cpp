@@ -148,3 +148,37 @@ TEST(MorphVoxels, OutsideCountsAsClearForDilationAndSetForErosion) {
     EXPECT_EQ(24 - count_set(apply(hole, s, {false, n})), reach) << n;
   }
 }
+
+// The packed form of the file: each slice's voxels as one run of bits, most significant first,
+// the slice padded to a whole byte.
+std::vector<uint8_t> packed_slices(const std::vector<uint8_t> &voxels, GridSize s) {
+  const size_t area = size_t(s.width) * s.height, bytes = (area + 7) / 8;
+  std::vector<uint8_t> packed(bytes * s.slices, 0);
+  for (size_t z = 0; z < size_t(s.slices); ++z)
+    for (size_t i = 0; i < area; ++i)
+      if (voxels[z * area + i])
+        packed[z * bytes + i / 8] |= uint8_t(0x80 >> (i % 8));
+  return packed;
+}
+
+TEST(MorphPackedVoxels, EqualsTheUnpackedOperationForRowsOfAnyWidth) {
+  std::mt19937 rng(11);
+  // Rows shorter than a byte, not a whole number of bytes, just below, at and above a word.
+  const GridSize sizes[] = {{1, 1, 1}, {3, 5, 4}, {13, 11, 6}, {63, 3, 3},
+                            {64, 4, 3}, {65, 3, 4}, {130, 5, 3}, {200, 2, 2}};
+  for (const GridSize s : sizes) {
+    const size_t n = size_t(s.width) * s.height * s.slices;
+    for (const int density : {2, 5}) { // roughly half set, and four in five set
+      std::vector<uint8_t> bits(n);
+      for (uint8_t &b : bits)
+        b = rng() % density != 0;
+      for (const MorphOperation op : all_operations()) {
+        const std::vector<uint8_t> src = packed_slices(bits, s);
+        std::vector<uint8_t> dst(src.size(), 0xA5);
+        morph_packed_voxels(src.data(), dst.data(), s, op);
+        EXPECT_EQ(dst, packed_slices(reference(bits, s, op), s))
+            << name(op) << " on " << s.width << "x" << s.height << "x" << s.slices;
+      }
+    }
+  }
+}

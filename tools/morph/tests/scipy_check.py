@@ -53,19 +53,21 @@ def run(args):
 def main():
     rng = np.random.default_rng(20261222)
     shape = (6, 11, 13)  # z, y, x; 143 voxels a slice, so 1-bit slices end mid-byte
-    cases = {
-        1: (rng.random(shape) < 0.35).astype(np.uint8),
-        8: rng.integers(0, 256, shape, dtype=np.uint8),
-        16: rng.integers(0, 65536, shape, dtype=np.uint16),
-    }
+    wide = (4, 5, 133)  # 1-bit rows of three machine words, the last one partly used
+    cases = [
+        (1, (rng.random(shape) < 0.35).astype(np.uint8)),
+        (1, (rng.random(wide) < 0.7).astype(np.uint8)),
+        (8, rng.integers(0, 256, shape, dtype=np.uint8)),
+        (16, rng.integers(0, 65536, shape, dtype=np.uint16)),
+    ]
     failures = 0
     checked = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for bits, voxels in cases.items():
+        for bits, voxels in cases:
             raw = os.path.join(tmp, f"in{bits}.raw")
             voxels.astype("<u2" if bits == 16 else np.uint8).tofile(raw)
             scene = os.path.join(tmp, f"in{bits}.IM0")
-            z, y, x = shape
+            z, y, x = voxels.shape
             run([SCENE_IMPORT, "--raw", raw, "--size", str(x), str(y), str(z), "--bits",
                  str(bits), "-o", scene])
             for n in STRUCTURES:
@@ -76,7 +78,7 @@ def main():
                     run([MORPH, scene, out, op, "2"])
                     run([SCENE_TO_RAW, out, out_raw])
                     dtype = "<u2" if bits == 16 else np.uint8
-                    got = np.fromfile(out_raw, dtype=dtype).reshape(shape)
+                    got = np.fromfile(out_raw, dtype=dtype).reshape(voxels.shape)
                     want = expected(voxels, bits, dilate, n)
                     checked += 1
                     if not np.array_equal(got, want):
