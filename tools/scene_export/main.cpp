@@ -1,0 +1,68 @@
+// scene_export: writes a scene as a NIfTI-1 image, so other tools open it in world coordinates.
+#include "scene_export.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace {
+
+int export_scene(const ExportRequest &req) {
+  FileHeader header;
+  int header_result = 0;
+  SceneVolume volume{};
+  const SceneError read = read_scene(req.scene, &header, &header_result, &volume);
+  if (read == SceneError::not_a_scene) {
+    std::fprintf(stderr, "scene_export: %s: %s (header result %d)\n", req.scene,
+                 scene_error_text(read), header_result);
+    return 1;
+  }
+  if (read != SceneError::none) {
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, scene_error_text(read));
+    return 1;
+  }
+  NiftiGeometry geometry;
+  std::string why;
+  if (!nifti_geometry(header, volume, &geometry, &why)) {
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, why.c_str());
+    return 1;
+  }
+  const std::string scene = req.scene;
+  const OutputError written = write_nifti(req.output, volume, geometry,
+                                          "scene_export of " + scene.substr(scene.rfind('/') + 1));
+  if (written != OutputError::none) {
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.output, output_error_text(written));
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  ExportRequest req;
+  if (!parse_export_request(argc, argv, &req)) {
+    std::fputs(kExportUsage, stderr);
+    return 1;
+  }
+  if (req.help) {
+    std::fputs(kExportUsage, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+      std::fprintf(stderr, "scene_export: the usage text cannot be written\n");
+      return 1;
+    }
+    return 0;
+  }
+  try {
+    return export_scene(req);
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene,
+                 scene_error_text(SceneError::no_memory));
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "scene_export: %s: unexpected failure\n", req.scene);
+  }
+  return 1;
+}

@@ -1,0 +1,47 @@
+// scene_export: a scene of data type 0 written as a NIfTI-1 image in world coordinates.
+//
+// scene_export.h holds the steps main takes in order: parse_export_request (the command line),
+// nifti_geometry (the grid and affine from the scene header) and write_nifti (the file, through
+// the shared writer of tools/scene_file, so a failure leaves the destination as it was).
+#pragma once
+
+#include "output_file.h"
+#include "scene_file.h"
+
+#include <string>
+
+struct ExportRequest {
+  const char *scene;  // the scene to read
+  const char *output; // a name ending in .nii (plain) or .nii.gz (compressed)
+  bool help;          // -h or --help: the usage text on standard output, nothing else
+};
+
+// Fills *req from the command line: <scene> -o <out.nii | out.nii.gz>, options in any order
+// (getopt_long: -o, --output, -h, --help). Returns false, printing nothing, for anything else.
+bool parse_export_request(int argc, char **argv, ExportRequest *req);
+
+extern const char *const kExportUsage;
+
+// The NIfTI grid of a scene: sizes along i, j, k and t, and the affine from voxel (i, j, k) to
+// world millimetres.
+struct NiftiGeometry {
+  int size[4];         // t is 1 for a three-dimensional scene
+  double pixel[4];     // the lengths of the affine's first three columns, then the stack spacing
+  double affine[3][4]; // world = affine * (i, j, k, 1)
+  bool orthogonal;     // the directions are at right angles, so a qform can hold them too
+};
+
+// The geometry of header as the scene's readers place voxels: voxel (x, y, z) lies at origin
+// + x * pixel width * row direction + y * pixel height * column direction + location of z * slice
+// direction, with the origin and directions of the domain (origin 0 and the axes when it is not
+// valid). The slices of each stack must be evenly spaced, and the stacks of a four-dimensional
+// scene hold equal slice counts; otherwise false, with the reason in *why.
+bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *geometry,
+                    std::string *why);
+
+// Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
+// NIfTI-1 file: sform and qform code 2 (aligned to an anatomy), the qform left unset (code 0) for
+// directions that are not at right angles, millimetres. description goes into descrip (cut to
+// 79 characters). Returns the writer's error; OutputError::none when the file is complete.
+OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &geometry,
+                        const std::string &description);
