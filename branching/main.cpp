@@ -5,8 +5,10 @@
 #include "koralin_version.h"
 #include "optimum_branching.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <span>
@@ -32,6 +34,23 @@ BranchingRequest parse_branching_request(int argc, char **argv) {
   if (remaining > 0)
     request.path = argv[1];
   return request;
+}
+
+// The report counts only when standard output took all of it: a full disk or a closed
+// descriptor shows at the flush, in the error flag or at the close.
+int finish_report() {
+  errno = 0;
+  std::cout.flush(); // synchronised with stdio: this flushes stdout, and a failure sets errno
+  bool written = !std::cout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  int error = errno;
+  if (std::fclose(stdout) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written)
+    return 0;
+  std::fprintf(stderr, "error writing the report: %s\n", std::strerror(error != 0 ? error : EIO));
+  return 1;
 }
 
 int run(const BranchingRequest &request, std::FILE *in) {
@@ -63,7 +82,7 @@ int run(const BranchingRequest &request, std::FILE *in) {
   for (const Edge &e : result)
     std::cout << "(" << table.names[e.source] << ", " << table.names[e.target] << ")\n";
   std::cout << "Tree cost = " << tree_cost(result) << "\n";
-  return 0;
+  return finish_report();
 }
 
 } // namespace
@@ -92,6 +111,12 @@ int main(int argc, char **argv) {
     return run(request, in);
   } catch (const std::bad_alloc &) {
     std::fprintf(stderr, "cost table too large to hold in memory\n");
+    return 1;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "branching: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "branching: unexpected failure\n");
     return 1;
   }
 }

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -269,4 +272,20 @@ TEST(BranchingCli, RootOptionCountsOnlyAsTheLastArgument) {
   const ProgramRun missing = run_branching({dir.file("absent.txt")}, "");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Cannot open " + dir.file("absent.txt") + ".\n");
+}
+
+TEST(BranchingCli, AReportThatCannotBeWrittenIsOneMessageAndStatusOne) {
+  RunOptions full;
+  full.stdin_text = three_nodes;
+  full.stdout_path = "/dev/full";
+  RunOptions closed;
+  closed.stdin_text = three_nodes;
+  const std::vector<std::pair<ProgramRun, int>> runs = {
+      {run_program(BRANCHING_BIN, {}, full), ENOSPC},
+      {run_program("/bin/sh", {"-c", "exec \"$0\" >&-", BRANCHING_BIN}, closed), EBADF}};
+  for (const auto &[run, error] : runs) {
+    EXPECT_EQ(run.status, 1) << error;
+    EXPECT_EQ(run.err, "error writing the report: " + std::string(std::strerror(error)) + "\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
