@@ -18,6 +18,7 @@ constexpr FailureRow kFailures[] = {
     {Failure::bad_header, "Fatal error in reading header\n", -1},
     {Failure::not_image0, "Input file should be IMAGE0\n", -1},
     {Failure::bad_scene_size, "Scene size is not valid\n", -1},
+    {Failure::non_finite_geometry, "Pixel sizes and slice locations must be finite\n", -1},
     {Failure::unreadable_depth, "Only scenes of 1, 8 or 16 bits per voxel can be read\n", -1},
     {Failure::cannot_read_data, "Could not read data\n", -1},
     {Failure::out_of_memory, "Out of memory.\n", 1},
@@ -26,6 +27,8 @@ constexpr FailureRow kFailures[] = {
     {Failure::cannot_write_header, "Fatal error in writing header\n", -1},
     {Failure::empty_object, "Object is empty!\n", 1},
     {Failure::cannot_write_data, "Could not write data\n", -1},
+    {Failure::cannot_write_report, "Could not write the report\n", -1},
+    {Failure::unexpected_exception, "Unexpected failure\n", -1},
 };
 
 // Each row sits at its failure's number, so a lookup is an index.

@@ -1,12 +1,69 @@
 #include "landmark_image.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "memory_limit.h"
 
 namespace {
+
+// The mode bits that the landmark file takes: an existing regular file's own (a 0600 file stays
+// private), the umask's for a new one. False for a destination that must not be replaced.
+bool destination_mode(const char *path, mode_t *mode) {
+  struct stat st;
+  if (lstat(path, &st) != 0) {
+    const mode_t mask = umask(0); // the umask can only be read by setting it
+    umask(mask);
+    *mode = 0666 & ~mask;
+    return errno == ENOENT;
+  }
+  *mode = st.st_mode & 07777;
+  return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// "<folder>/<name>.partXXXXXX" for mkstemp, the name cut so the last component stays within the
+// folder's name length limit: every destination name the filesystem takes works.
+std::string temporary_template(const std::string &destination) {
+  const std::size_t slash = destination.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, name_start);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::string suffix = ".partXXXXXX";
+  const std::size_t room = static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX) - suffix.size();
+  return destination.substr(0, name_start) + destination.substr(name_start, room) + suffix;
+}
+
+// Makes the temporary file of image->destination, open as image->fp.
+bool open_temporary(LandmarkImage *image) {
+  mode_t mode = 0;
+  if (!destination_mode(image->destination.c_str(), &mode))
+    return false;
+  std::string path = temporary_template(image->destination);
+  const int fd = mkstemp(path.data());
+  if (fd < 0)
+    return false;
+  image->temporary.swap(path); // no allocation between making the file and recording it
+  fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
+  image->fp = fdopen(fd, "wb+");
+  if (image->fp == nullptr) {
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+void remove_temporary(LandmarkImage *image) {
+  if (!image->temporary.empty())
+    unlink(image->temporary.c_str());
+  image->temporary.clear();
+}
 
 // Whether KWriteHeader would end the process over vh, or read past one of its lists: it cannot be
 // written, like any header that the writer refuses. A header read from a file can be so in three
@@ -53,8 +110,9 @@ FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists) {
 
 Failure create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
                               LandmarkImage *image) {
-  image->fp = std::fopen(path, "wb+");
-  if (image->fp == nullptr)
+  image->fp = nullptr;
+  image->destination = path;
+  if (!open_temporary(image))
     return Failure::cannot_create_output;
   image->columns = g.columns;
   image->rows = g.rows;
@@ -89,7 +147,9 @@ void mark_landmark(LandmarkImage *image, double mass, const double sums[3]) {
     return;
   double slice = 0;
   if (image->slices > 1) {
-    if (!(image->slice_spacing > 0))
+    // Signed: descending locations count slices down from the first. Without a spacing no slice
+    // can be told from another.
+    if (image->slice_spacing == 0 || !std::isfinite(image->slice_spacing))
       return;
     // Counted from the first slice, so scenes whose locations do not start at 0 mark the right
     // slice; for those that do, this is the plain quotient.
@@ -111,9 +171,31 @@ Failure finish_landmark_image(LandmarkImage *image) {
   for (int z = 0; z < image->slices && image->slice_bytes > 0; ++z) {
     int written = 0;
     if (KWriteData(image->bits.data() + z * image->slice_bytes, 1,
-                   static_cast<int>(image->slice_bytes), image->fp, &written) != K_OK)
+                   static_cast<int>(image->slice_bytes), image->fp, &written) != K_OK) {
+      abandon_landmark_image(image, false);
       return Failure::cannot_write_data;
+    }
   }
-  KCloseData(image->fp);
+  // The close writes the length fields and flushes: only a close that succeeded leaves a whole
+  // file to rename. It owns the stream from here, whatever it returns.
+  FILE *fp = image->fp;
+  image->fp = nullptr;
+  if (KCloseData(fp) != K_OK ||
+      std::rename(image->temporary.c_str(), image->destination.c_str()) != 0) {
+    remove_temporary(image);
+    return Failure::cannot_write_data;
+  }
+  image->temporary.clear();
   return Failure::none;
+}
+
+void abandon_landmark_image(LandmarkImage *image, bool keep_header) {
+  if (image->fp != nullptr) {
+    const bool closed = std::fclose(image->fp) == 0;
+    image->fp = nullptr;
+    if (keep_header && closed &&
+        std::rename(image->temporary.c_str(), image->destination.c_str()) == 0)
+      image->temporary.clear();
+  }
+  remove_temporary(image);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "failures.h"
@@ -17,14 +18,19 @@ struct LandmarkLists {
   float largest_density_value[1];
 };
 
+// The image is written to a temporary file beside its destination, which it replaces only when
+// complete, keeping the destination's mode bits. A destination that exists and is not a regular
+// file of one link (a folder, device, FIFO, symbolic or hard link) is refused untouched.
 struct LandmarkImage {
-  FILE *fp; // open for update from create to finish
+  FILE *fp;                // the temporary file, open for update from create to finish
+  std::string destination; // the path given
+  std::string temporary;   // the file being written; empty once renamed or removed
   int columns;
   int rows;
   int slices;
-  std::size_t slice_bytes;         // (columns * rows + 7) / 8: every slice starts on a new byte
-  double first_location;           // location of slice 0
-  double slice_spacing;            // location of slice 1 minus that of slice 0; 0 for one slice
+  std::size_t slice_bytes; // (columns * rows + 7) / 8: every slice starts on a new byte
+  double first_location;   // location of slice 0
+  double slice_spacing;    // location of slice 1 minus that of slice 0, signed; 0 for one slice
   std::vector<unsigned char> bits; // the packed slices, slice after slice
 };
 
@@ -33,19 +39,26 @@ struct LandmarkImage {
 // 0}, and the density range 0 to 1. The changed lists are *lists; the input's are not changed.
 FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists);
 
-// Opens path with "wb+", allocates the zeroed bitmap for the scene g and writes the landmark
-// header made from input. Returns Failure::none, Failure::cannot_create_output,
-// Failure::no_landmark_memory or Failure::cannot_write_header.
+// Checks the destination path, makes the temporary file beside it (open for update), allocates
+// the zeroed bitmap for the scene g and writes the landmark header made from input. Returns
+// Failure::none, Failure::cannot_create_output, Failure::no_landmark_memory or
+// Failure::cannot_write_header; after a failure call abandon_landmark_image.
 Failure create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
                               LandmarkImage *image);
 
 // Sets the voxel nearest to the mean position of a sector with the given mass and first-pass
 // sums (weighted column, row and slice-location sums): column sx / mass and row sy / mass
 // rounded, and the slice whose location is nearest to sz / mass counted in steps of the first
-// slice spacing from the first slice. A scene of one slice marks slice 0. Marks nothing for an
-// empty sector, a spacing that is not above 0, or a voxel outside the scene.
+// slice spacing from the first slice (a negative spacing counts down the locations). A scene of
+// one slice marks slice 0. Marks nothing for an empty sector, a spacing of 0 or one that is not
+// finite, or a voxel outside the scene.
 void mark_landmark(LandmarkImage *image, double mass, const double sums[3]);
 
-// Writes the bitmap and fills in the file's length fields, which also closes it. Returns
-// Failure::none or Failure::cannot_write_data.
+// Writes the bitmap, fills in the file's length fields, which also closes it, and renames the
+// file onto the destination. Returns Failure::none, or Failure::cannot_write_data after removing
+// the temporary file; either way nothing is left to abandon.
 Failure finish_landmark_image(LandmarkImage *image);
+
+// Ends an image that will not be finished: closes its file and removes it, or with keep_header
+// (the object turned out empty) puts what was written, the header alone, under the destination.
+void abandon_landmark_image(LandmarkImage *image, bool keep_header);

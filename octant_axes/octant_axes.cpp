@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "compute_sector.h"
 #include "landmark_image.h"
@@ -39,28 +41,48 @@ Failure compute_sectors(const Scene &scene, SectorTree *tree, LandmarkImage *lan
   });
 }
 
+// The steps after the tree is numbered; the caller abandons a landmark image left open.
+Failure read_compute_and_mark(const OctantAxesRequest &req, Scene *scene, SectorTree *tree,
+                              LandmarkImage *marks) {
+  if (const Failure f = read_scene(req.in_path, scene); f != Failure::none)
+    return f;
+  if (marks != nullptr)
+    if (const Failure f =
+            create_landmark_image(req.out_path, scene->header, scene->geometry, marks);
+        f != Failure::none)
+      return f;
+  if (const Failure f = compute_sectors(*scene, tree, marks); f != Failure::none)
+    return f;
+  return marks != nullptr ? finish_landmark_image(marks) : Failure::none;
+}
 } // namespace
 
 Failure run_octant_axes(const OctantAxesRequest &req, Scene *scene, FILE *report) {
-  SectorTree tree;
-  if (const Failure f = number_sectors(req.nlevels, &tree); f != Failure::none)
-    return f;
-  if (const Failure f = read_scene(req.in_path, scene); f != Failure::none)
-    return f;
   LandmarkImage landmark{};
   LandmarkImage *marks = req.out_path != nullptr ? &landmark : nullptr;
   Failure f = Failure::none;
-  if (marks != nullptr)
-    f = create_landmark_image(req.out_path, scene->header, scene->geometry, marks);
-  if (f == Failure::none)
-    f = compute_sectors(*scene, &tree, marks);
-  if (f == Failure::none && marks != nullptr)
-    f = finish_landmark_image(marks);
-  else if (marks != nullptr && marks->fp != nullptr)
-    std::fclose(marks->fp); // the file keeps what was written: the header when the object is empty
-  if (f != Failure::none)
+  try {
+    SectorTree tree;
+    f = number_sectors(req.nlevels, &tree);
+    if (f == Failure::none)
+      f = read_compute_and_mark(req, scene, &tree, marks);
+    // Last, so that no failure can cut the report short.
+    if (f == Failure::none)
+      print_report(tree, report_frame(scene->header.scn), req.verbose, report);
+  } catch (const std::bad_alloc &) {
+    f = Failure::out_of_memory;
+  } catch (const std::length_error &) {
+    f = Failure::out_of_memory;
+  } catch (...) {
+    f = Failure::unexpected_exception;
+  }
+  if (f != Failure::none) {
+    // An empty object leaves the landmark header it was given, and nothing else is left behind.
+    if (marks != nullptr)
+      abandon_landmark_image(marks, f == Failure::empty_object);
     return f;
-  // Last, so that no failure can cut the report short.
-  print_report(tree, report_frame(scene->header.scn), req.verbose, report);
+  }
+  if (std::fflush(report) != 0 || std::ferror(report))
+    return Failure::cannot_write_report;
   return Failure::none;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -27,9 +28,53 @@ void scale_to_unit(double v[3]) {
     v[i] /= n;
 }
 
-// Unit vector along as[i] x bs[i] for the pair with the longest product. Returns false when
-// every product is zero.
-bool longest_cross(const double *const *as, const double *const *bs, int pairs, double out[3]) {
+// Whether a squared length is a normal double, so that its root scales a vector to unit length
+// as well as the arithmetic allows. The products of huge rows (pixel sizes near the float limit)
+// overflow, those of tiny ones underflow; their factors are then scaled first.
+bool in_normal_range(double squared) {
+  return squared >= std::numeric_limits<double>::min() &&
+         squared <= std::numeric_limits<double>::max();
+}
+
+// The exponent, as frexp gives it, of the largest component of n vectors; 0 when that component
+// is 0 or not finite.
+int largest_exponent(const double *const *vs, int n) {
+  double largest = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < 3; ++j)
+      largest = std::max(largest, std::fabs(vs[i][j]));
+  int e = 0;
+  if (largest > 0 && std::isfinite(largest))
+    std::frexp(largest, &e);
+  return e;
+}
+
+// v times 2^-e: exact wherever the result is a normal double, so a cross product of scaled
+// vectors is the scaled cross product and gives the same unit vector.
+void scale_by_power_of_two(const double v[3], int e, double out[3]) {
+  for (int j = 0; j < 3; ++j)
+    out[j] = std::ldexp(v[j], -e);
+}
+
+// Pairs of vectors, each side scaled by one power of two so that their largest components lie
+// in [0.5, 1); the cross products of all pairs then share one scale and compare as unscaled.
+struct ScaledPairs {
+  double a[3][3], b[3][3];
+  const double *as[3], *bs[3];
+};
+
+void scale_pairs(const double *const *as, const double *const *bs, int pairs, ScaledPairs *out) {
+  const int ea = largest_exponent(as, pairs), eb = largest_exponent(bs, pairs);
+  for (int i = 0; i < pairs; ++i) {
+    scale_by_power_of_two(as[i], ea, out->a[i]);
+    scale_by_power_of_two(bs[i], eb, out->b[i]);
+    out->as[i] = out->a[i];
+    out->bs[i] = out->b[i];
+  }
+}
+
+// The pair with the longest product and that product; best is its squared length.
+double longest_product(const double *const *as, const double *const *bs, int pairs, double out[3]) {
   double best = 0;
   for (int i = 0; i < pairs; ++i) {
     double v[3];
@@ -38,6 +83,18 @@ bool longest_cross(const double *const *as, const double *const *bs, int pairs, 
       best = squared_length(v);
       std::copy(v, v + 3, out);
     }
+  }
+  return best;
+}
+
+// Unit vector along as[i] x bs[i] for the pair with the longest product. Returns false when
+// every product is zero.
+bool longest_cross(const double *const *as, const double *const *bs, int pairs, double out[3]) {
+  double best = longest_product(as, bs, pairs, out);
+  if (!in_normal_range(best)) {
+    ScaledPairs scaled;
+    scale_pairs(as, bs, pairs, &scaled);
+    best = longest_product(scaled.as, scaled.bs, pairs, out);
   }
   if (!(best > 0))
     return false;
@@ -126,6 +183,11 @@ void sort3_descending(double v[3]) {
 
 int cross_unit(const double a[3], const double b[3], double out[3]) {
   cross(a, b, out);
+  if (!in_normal_range(squared_length(out))) {
+    ScaledPairs scaled;
+    scale_pairs(&a, &b, 1, &scaled);
+    cross(scaled.a[0], scaled.b[0], out);
+  }
   if (!(std::sqrt(squared_length(out)) > 0))
     return -1;
   scale_to_unit(out);

@@ -12,8 +12,8 @@ void eigenvalues3(const double a[9], double out[3]);
 // Sorts v into descending order by exchanges; equal values are never exchanged.
 void sort3_descending(double v[3]);
 
-// out = a x b scaled to unit length; returns 0. Returns -1, out holding the unscaled product,
-// when that product has no positive length.
+// out = a x b scaled to unit length; returns 0. Returns -1, out holding the product (scaled by a
+// power of two when its squares would overflow or underflow), when it has no positive length.
 int cross_unit(const double a[3], const double b[3], double out[3]);
 
 // Writes the unit eigenvectors of matrix k for the eigenvalues ev (sorted by sort3_descending) to

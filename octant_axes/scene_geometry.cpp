@@ -1,5 +1,7 @@
 #include "scene_geometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -12,6 +14,10 @@ Failure make_scene_geometry(int columns, int rows, int slices, float pixel_width
   const std::int64_t area = static_cast<std::int64_t>(columns) * rows;
   if (slices != 0 && area > std::numeric_limits<std::int64_t>::max() / slices)
     return Failure::bad_scene_size;
+  if (!std::isfinite(pixel_width) || !std::isfinite(pixel_height) ||
+      !std::all_of(slice_locations, slice_locations + slices,
+                   [](float location) { return std::isfinite(location); }))
+    return Failure::non_finite_geometry;
   g->columns = columns;
   g->rows = rows;
   g->slices = slices;

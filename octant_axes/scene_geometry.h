@@ -18,7 +18,8 @@ struct SceneGeometry {
 
 // Fills *g from the header values. slice_locations needs `slices` entries (it may be null when
 // slices is 0). Returns Failure::none, Failure::bad_scene_size for a negative count or a voxel
-// count that overflows, or Failure::out_of_memory.
+// count that overflows, Failure::non_finite_geometry for a pixel size or slice location that is
+// infinite or not a number (no position could be formed from it), or Failure::out_of_memory.
 Failure make_scene_geometry(int columns, int rows, int slices, float pixel_width,
                             float pixel_height, const float *slice_locations, SceneGeometry *g);
 

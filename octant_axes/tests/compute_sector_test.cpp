@@ -245,7 +245,9 @@ TEST(SplitIntoChildren, RowsWithInfiniteTermsAreSplitVoxelByVoxel) {
   // turn every column offset but that of column 3 into an infinite product: the infinities
   // cancel (into NaN, on no side) for axis 0 left of column 3 and for axis 1 right of it. Only
   // column 3 lies in a child: the positive side of axes 0 and 2, the negative side of axis 1.
-  TestScene s = make_test_scene(8, 2, {0.0f}, 1e9f, std::numeric_limits<float>::infinity());
+  // A scene file cannot give such a geometry (it is refused when read): it is set here.
+  TestScene s = make_test_scene(8, 2, {0.0f}, 1e9f);
+  s.geometry.pixel_height = std::numeric_limits<double>::infinity();
   for (int x = 0; x < 8; ++x)
     set_voxel(&s, x, 1, 0, 1);
   std::vector<VoxelRun> runs;

@@ -2,9 +2,15 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,7 +57,9 @@ TEST(MarkLandmark, SetsTheVoxelNearestTheMeanPosition) {
       {"one slice has no spacing", {7}, 1, {1, 0, 7}, 0, 0x40},
       {"empty sector", {0, 1, 2}, 0, {0, 0, 0}, -1, 0},
       {"spacing 0", {5, 5, 5}, 1, {0, 0, 5}, -1, 0},
-      {"descending locations", {4, 2, 0}, 1, {0, 0, 2}, -1, 0},
+      {"descending locations", {4, 2, 0}, 1, {0, 0, 2}, 1, 0x80},
+      {"descending beyond the last", {4, 2, 0}, 1, {0, 0, -1.5}, -1, 0},
+      {"infinite spacing", {0, std::numeric_limits<double>::infinity()}, 1, {0, 0, 0}, -1, 0},
       {"column beyond the row", {0, 1}, 1, {3.6, 0, 0}, -1, 0},
       {"row before the first", {0, 1}, 1, {0, -0.6, 0}, -1, 0},
       {"slice beyond the last", {0, 1}, 1, {0, 0, 1.5}, -1, 0},
@@ -129,6 +137,21 @@ int set_bits(const std::string &bytes) {
     for (; c != 0; c &= c - 1)
       ++n;
   return n;
+}
+
+// The names in dir other than those given, as a sorted list.
+std::vector<std::string> other_entries(const TempDir &dir, const std::set<std::string> &known) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+    if (!known.count(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 TEST(LandmarkFile, SingleVoxelIsMarkedOnceForAllSectors) {
@@ -218,6 +241,7 @@ TEST(LandmarkFile, SlicesCountFromTheFirstLocation) {
       {"from 100 in steps of 2", {100, 102, 104, 106}, 3},
       {"from 1", {1, 2, 3}, 1},
       {"one slice", {7}, 0},
+      {"descending from 4 in steps of -2", {4, 2, 0}, 2},
   };
   for (const Case &c : cases) {
     SceneFixture s;
@@ -245,6 +269,62 @@ TEST(LandmarkFile, EmptyObjectLeavesTheHeaderOnly) {
   EXPECT_EQ(run.err, "Object is empty!\n");
   EXPECT_EQ(data_of(dir.file("out")), "");
   EXPECT_EQ(big_endian_at(read_file(dir.file("out")), 20), 0u);
+  EXPECT_EQ(other_entries(dir, {"scene", "out"}), std::vector<std::string>{});
+}
+
+// A small scene with one marked voxel, and the landmark data octant_axes writes for it.
+std::string write_one_voxel_scene(const TempDir &dir) {
+  SceneFixture s;
+  make_scene_fixture(4, 3, 2, 8, &s);
+  set_voxel(&s, 2, 1, 0, 200);
+  EXPECT_GE(write_scene_fixture(dir.file("scene"), s), K_MISSING_TYPE1);
+  return dir.file("scene");
+}
+const std::string kOneVoxelMarks("\x02\x00\x00\x00", 4);
+
+TEST(LandmarkDestination, AnExistingFileIsReplacedWholeAndKeepsItsMode) {
+  TempDir dir;
+  const std::string scene = write_one_voxel_scene(dir);
+  const std::string out = dir.file("out");
+  write_file(out, "an older landmark image");
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  const ProgramRun run = octant_axes({scene, "2", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(data_of(out), kOneVoxelMarks);
+  EXPECT_EQ(mode_of(out), 0600u);
+  EXPECT_EQ(other_entries(dir, {"scene", "out"}), std::vector<std::string>{});
+
+  // A name as long as the folder takes: the temporary name is shortened, not the destination.
+  const std::string longest = dir.file(std::string(pathconf(dir.path.c_str(), _PC_NAME_MAX), 'n'));
+  const ProgramRun long_name = octant_axes({scene, "2", longest});
+  EXPECT_EQ(long_name.status, 0) << long_name.err;
+  EXPECT_EQ(data_of(longest), kOneVoxelMarks);
+}
+
+TEST(LandmarkDestination, WhatIsNotAPlainFileIsRefusedUntouched) {
+  TempDir dir;
+  const std::string scene = write_one_voxel_scene(dir);
+  write_file(dir.file("target"), "not to be changed");
+  ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("symlink").c_str()), 0);
+  ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hardlink").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const char *name : {"symlink", "hardlink", "fifo", "folder"}) {
+    const ProgramRun run = octant_axes({scene, "2", dir.file(name)});
+    EXPECT_EQ(run.status, 255) << name;
+    EXPECT_EQ(run.err, "Could not create output file.\n") << name;
+    EXPECT_EQ(run.out, "") << name;
+  }
+  EXPECT_EQ(read_file(dir.file("target")), "not to be changed");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("symlink")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+  EXPECT_EQ(other_entries(dir, {"scene", "target", "symlink", "hardlink", "fifo", "folder"}),
+            std::vector<std::string>{});
+  // A device as well: /dev/null stays what it is.
+  const ProgramRun device = octant_axes({scene, "2", "/dev/null"});
+  EXPECT_EQ(device.err, "Could not create output file.\n");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -324,6 +327,12 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
   const std::string negative =
       scene_with("negative", [](SceneFixture *s) { s->header.scn.xysize[1] = -4; });
   const std::string empty = scene_with("empty", [](SceneFixture *s) { s->voxels.assign(48, 0); });
+  const std::string nan_pixel = scene_with("nan_pixel", [](SceneFixture *s) {
+    s->header.scn.xypixsz[0] = std::numeric_limits<float>::quiet_NaN();
+  });
+  const std::string infinite_location = scene_with("infinite_location", [](SceneFixture *s) {
+    s->lists.loc_of_subscenes[2] = -std::numeric_limits<float>::infinity();
+  });
   // A header announcing 32767 x 32767 x 300 voxels (300 GiB), with no data behind it.
   SceneFixture huge;
   make_scene_fixture(1, 1, 300, 8, &huge);
@@ -347,16 +356,21 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
       {"sector tables too big", {scene, "15"}, "Out of memory.\n", 1},
       {"depth 12", {depth12, "1"}, "Only scenes of 1, 8 or 16 bits per voxel can be read\n", 255},
       {"negative size", {negative, "1"}, "Scene size is not valid\n", 255},
+      {"pixel width not a number",
+       {nan_pixel, "1"},
+       "Pixel sizes and slice locations must be finite\n",
+       255},
+      {"infinite slice location",
+       {infinite_location, "1"},
+       "Pixel sizes and slice locations must be finite\n",
+       255},
       {"data cut short", {shortened, "2"}, "Could not read data\n", 255},
       {"groups do not scan", {unscannable, "2"}, "Could not read data\n", 255},
       {"output folder missing",
        {scene, "2", dir.file("none/out")},
        "Could not create output file.\n",
        255},
-      {"output header not written",
-       {scene, "2", "/dev/full"},
-       "Fatal error in writing header\n",
-       255},
+      {"output a device", {scene, "2", "/dev/full"}, "Could not create output file.\n", 255},
       {"level image too big", {dir.file("huge"), "1"}, "Out of memory.\n", 1},
       {"all voxels 0", {empty, "2"}, "Object is empty!\n", 1},
   };
@@ -371,21 +385,36 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
   EXPECT_EQ(no_env.err, "Fatal error in reading header\n");
   EXPECT_EQ(no_env.status, 255);
 
-  // A file size limit that the landmark header fits in and its data does not; writing past it
-  // then fails instead of raising SIGXFSZ.
+  // File size limits that the landmark header does not fit in, or its data does not; writing
+  // past them then fails instead of raising SIGXFSZ. The previous result stays, and no
+  // temporary file is left beside it.
   SceneFixture big;
   make_scene_fixture(128, 128, 4, 8, &big);
   set_voxel(&big, 5, 6, 1, 3);
   ASSERT_EQ(write_scene_fixture(dir.file("big"), big), K_MISSING_TYPE2);
   RunOptions limited;
   limited.env = {kDictionaryEnv};
-  const ProgramRun full = run_program("/bin/sh",
-                                      {"-c", "ulimit -f 6; trap '' XFSZ; exec \"$0\" \"$@\"",
-                                       OCTANT_AXES_BIN, dir.file("big"), "1", dir.file("limited")},
-                                      limited);
-  EXPECT_EQ(full.err, "Could not write data\n");
-  EXPECT_EQ(full.status, 255);
-  EXPECT_EQ(full.out, "");
+  const struct {
+    const char *blocks;
+    const char *message;
+  } limits[] = {{"0", "Fatal error in writing header\n"}, {"6", "Could not write data\n"}};
+  for (const auto &limit : limits) {
+    TempDir out_dir;
+    write_file(out_dir.file("out"), "the previous result");
+    const ProgramRun full = run_program(
+        "/bin/sh",
+        {"-c", std::string("ulimit -f ") + limit.blocks + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+         OCTANT_AXES_BIN, dir.file("big"), "1", out_dir.file("out")},
+        limited);
+    EXPECT_EQ(full.err, limit.message) << limit.blocks;
+    EXPECT_EQ(full.status, 255) << limit.blocks;
+    EXPECT_EQ(full.out, "") << limit.blocks;
+    EXPECT_EQ(read_file(out_dir.file("out")), "the previous result") << limit.blocks;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_dir.path),
+                            std::filesystem::directory_iterator()),
+              1)
+        << limit.blocks;
+  }
 }
 
 TEST(OctantAxesCli, AbsentItemsOfTypes1DAnd2AreAccepted) {
@@ -462,6 +491,75 @@ TEST(OctantAxesCli, FourDimensionalScenesUseSliceLocationsAndTheSpatialDomain) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "Level 0 sector 0\nCenter                  -> (11.000000, 22.000000, 70.000000)\n");
+}
+
+// Runs octant_axes with its standard output redirected by the shell text given.
+ProgramRun octant_axes_with_output(const std::string &redirection,
+                                   const std::vector<std::string> &args) {
+  std::vector<std::string> sh = {"-c", "exec \"$0\" \"$@\" " + redirection, OCTANT_AXES_BIN};
+  sh.insert(sh.end(), args.begin(), args.end());
+  RunOptions options;
+  options.env = {kDictionaryEnv};
+  return run_program("/bin/sh", sh, options);
+}
+
+TEST(OctantAxesCli, AReportThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  const std::string scene = write_ellipsoid(dir, "scene");
+  SceneFixture empty;
+  make_scene_fixture(4, 4, 2, 8, &empty);
+  ASSERT_EQ(write_scene_fixture(dir.file("empty"), empty), K_MISSING_TYPE2);
+  // A short report fails when it is flushed at the end, a long one while it is printed.
+  for (const char *redirection : {"> /dev/full", ">&-"})
+    for (const char *levels : {"1", "4"}) {
+      const ProgramRun run = octant_axes_with_output(redirection, {scene, levels, "-v"});
+      // Deep sectors of the small object may also have their eigenvector notices.
+      const std::string message = "Could not write the report\n";
+      EXPECT_TRUE(run.err.size() >= message.size() &&
+                  run.err.compare(run.err.size() - message.size(), message.size(), message) == 0)
+          << redirection << " " << levels << ": " << run.err;
+      EXPECT_EQ(run.err.find(message), run.err.size() - message.size());
+      EXPECT_EQ(run.status, 255) << redirection << " " << levels;
+      // A failure before the report keeps its own message and status.
+      const ProgramRun failed = octant_axes_with_output(redirection, {dir.file("empty"), levels});
+      EXPECT_EQ(failed.err, "Object is empty!\n") << redirection;
+      EXPECT_EQ(failed.status, 1) << redirection;
+    }
+  // With standard output closed the landmark image still gets a file of its own.
+  const ProgramRun marked = octant_axes_with_output(">&-", {scene, "2", dir.file("marks")});
+  EXPECT_EQ(marked.status, 255);
+  const ProgramRun reference = octant_axes({scene, "2", dir.file("reference")});
+  EXPECT_EQ(read_file(dir.file("marks")), read_file(dir.file("reference")));
+}
+
+TEST(OctantAxesCli, HugePixelSizesGiveTheAxesOfTheScaledScene) {
+  // The same voxels at sizes near the float limit and at sizes 1e38 times smaller: the squares
+  // of the huge covariance's rows overflow, and the axes must still be unit vectors, the same.
+  TempDir dir;
+  std::vector<std::vector<Block>> reports;
+  for (const float scale : {1.0f, 1e38f}) {
+    SceneFixture s;
+    make_scene_fixture(12, 10, 6, 8, &s);
+    s.header.scn.xypixsz[0] = 3 * scale;
+    s.header.scn.xypixsz[1] = 2 * scale;
+    for (int z = 0; z < 6; ++z) {
+      s.lists.loc_of_subscenes[z] = 0.5f * z * scale;
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+          if (std::abs(x - 6 - (y - 5)) + std::abs(y - 5) + std::abs(z - 3) < 5)
+            set_voxel(&s, x, y, z, static_cast<uint16_t>(1 + x + y + z));
+    }
+    const std::string path = dir.file("scene" + std::to_string(reports.size()));
+    ASSERT_EQ(write_scene_fixture(path, s), K_MISSING_TYPE2);
+    const ProgramRun run = octant_axes({path, "2", "-v"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    reports.push_back(parse_report(run.out, true));
+  }
+  ASSERT_EQ(reports[1].size(), reports[0].size());
+  for (size_t n = 0; n < reports[0].size(); ++n)
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(reports[1][n].axes[i], reports[0][n].axes[i], 2e-6) << "block " << n << ", " << i;
 }
 
 } // namespace

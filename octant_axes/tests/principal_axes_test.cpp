@@ -137,14 +137,19 @@ TEST(Eigenvectors3, FailedCrossProductsStillGiveAnEigenTriad) {
   }
 }
 
+// A symmetric matrix of entries drawn from [-2, 2).
+void random_symmetric(std::mt19937 *rng, double k[9]) {
+  std::uniform_real_distribution<double> entry(-2, 2);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j)
+      k[3 * i + j] = k[3 * j + i] = entry(*rng);
+}
+
 TEST(Eigenvectors3, RandomSymmetricMatricesGiveEigenTriads) {
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> entry(-2, 2);
   for (int n = 0; n < 200; ++n) {
     double k[9];
-    for (int i = 0; i < 3; ++i)
-      for (int j = i; j < 3; ++j)
-        k[3 * i + j] = k[3 * j + i] = entry(rng);
+    random_symmetric(&rng, k);
     double ev[3], axes[9];
     eigenvalues3(k, ev);
     sort3_descending(ev);
@@ -153,6 +158,17 @@ TEST(Eigenvectors3, RandomSymmetricMatricesGiveEigenTriads) {
       EXPECT_NEAR(ev[i], expected[i], 1e-10) << "matrix " << n;
     eigenvectors3(k, ev, axes);
     expect_eigen_triad(k, ev, axes, "matrix " + std::to_string(n));
+    // Scaled by 2^+-500 the rows' cross products overflow or underflow when squared; the axes
+    // of the scaled matrix must still be exactly those of the matrix itself.
+    for (int e : {500, -500}) {
+      double scaled_k[9], scaled_ev[3], scaled_axes[9];
+      for (int i = 0; i < 9; ++i)
+        scaled_k[i] = std::ldexp(k[i], e);
+      for (int i = 0; i < 3; ++i)
+        scaled_ev[i] = std::ldexp(ev[i], e);
+      eigenvectors3(scaled_k, scaled_ev, scaled_axes);
+      EXPECT_EQ(as_vector(scaled_axes, 9), as_vector(axes, 9)) << "matrix " << n << ", " << e;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "scene_voxels.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 struct TestScene {
@@ -15,9 +16,10 @@ struct TestScene {
 inline TestScene make_test_scene(int columns, int rows, const std::vector<float> &locations,
                                  float pixel_width = 1, float pixel_height = 1, int bits = 8) {
   TestScene s;
-  make_scene_geometry(columns, rows, static_cast<int>(locations.size()), pixel_width, pixel_height,
-                      locations.data(), &s.geometry);
-  allocate_scene_voxels(s.geometry, bits, &s.voxels);
+  if (make_scene_geometry(columns, rows, static_cast<int>(locations.size()), pixel_width,
+                          pixel_height, locations.data(), &s.geometry) != Failure::none ||
+      allocate_scene_voxels(s.geometry, bits, &s.voxels) != Failure::none)
+    std::abort(); // a test asked for a scene that cannot be
   return s;
 }
 
