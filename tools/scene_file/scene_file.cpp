@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char *scene_error_text(SceneError error) {
   switch (error) {
@@ -35,6 +37,8 @@ const char *scene_error_text(SceneError error) {
     return "cannot be created";
   case SceneError::cannot_write:
     return "cannot be written";
+  case SceneError::not_a_file:
+    return "is not a regular file";
   case SceneError::not_regular:
     return output_error_text(OutputError::not_regular);
   }
@@ -164,9 +168,24 @@ SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
 
 SceneError read_scene(const char *path, FileHeader *header, int *header_result,
                       SceneVolume *volume) {
-  FILE *fp = std::fopen(path, "rb");
-  if (fp == nullptr)
+  // Opened without waiting, so a FIFO does not block before it can be refused.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0)
+      close(fd);
     return SceneError::cannot_open;
+  }
+  // A device or FIFO may never end, and a folder holds no scene.
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return SceneError::not_a_file;
+  }
+  FILE *fp = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
+  if (fp == nullptr) {
+    close(fd);
+    return SceneError::cannot_open;
+  }
   char group[8] = "", element[8] = "";
   *header_result = KReadHeader(fp, header, group, element);
   SceneError error = SceneError::none;

@@ -24,6 +24,7 @@ struct SceneVolume {
 enum class SceneError {
   none,
   cannot_open,        // the file cannot be opened for reading
+  not_a_file,         // the scene to read is a folder, device or FIFO, not a regular file
   not_a_scene,        // KReadHeader refused the header
   missing_dictionary, // KReadHeader could not load the data dictionary
   not_image0,         // the data type is not 0
@@ -52,7 +53,8 @@ SceneError scene_geometry(const FileHeader &header, SceneVolume *volume);
 SceneError read_scene_data(FILE *fp, SceneVolume *volume);
 
 // Opens path, reads its header into *header (KReadHeader's result in *header_result; the heap
-// members are the caller's) and its voxels into *volume, and closes the file.
+// members are the caller's) and its voxels into *volume, and closes the file. Only a regular file
+// is read: a folder, device or FIFO is refused before any read.
 SceneError read_scene(const char *path, FileHeader *header, int *header_result,
                       SceneVolume *volume);
 

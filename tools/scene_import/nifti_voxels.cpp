@@ -74,12 +74,15 @@ nifti_image *read_header_quietly(const char *path) {
   return nim;
 }
 
-std::string zlib_reason(gzFile gz) {
+// zlib's message without the file name it starts with (the tool's message names the file).
+std::string zlib_reason(gzFile gz, const char *path) {
   int code = Z_OK;
   const char *text = gzerror(gz, &code);
   if (code == Z_ERRNO)
     return std::strerror(errno);
-  return text != nullptr && *text != '\0' ? text : "unknown error";
+  std::string reason = text != nullptr && *text != '\0' ? text : "unknown error";
+  const std::string prefix = std::string(path) + ": ";
+  return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
 }
 
 // Reads the nbyper * nvox bytes of voxel data from the image file through zlib, which reads plain
@@ -112,7 +115,7 @@ bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes,
     bytes->resize(size_t(held + chunk));
     const int got = gzread(gz, bytes->data() + held, unsigned(chunk));
     if (got < 0) {
-      *why = "cannot be read: " + zlib_reason(gz);
+      *why = "cannot be read: " + zlib_reason(gz, nim.iname);
       gzclose_r(gz);
       return false;
     }
@@ -125,7 +128,7 @@ bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes,
     int code = Z_OK;
     gzerror(gz, &code);
     if (code != Z_OK && code != Z_BUF_ERROR) {
-      *why = "cannot be read: " + zlib_reason(gz);
+      *why = "cannot be read: " + zlib_reason(gz, nim.iname);
       gzclose_r(gz);
       return false;
     }
@@ -256,8 +259,13 @@ bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t)
 
 bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *mapping,
                       std::string *why) {
-  if (access(req.input, R_OK) != 0) {
+  struct stat st;
+  if (stat(req.input, &st) != 0 || access(req.input, R_OK) != 0) {
     *why = "cannot be opened";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) { // a FIFO would block and a device may never end
+    *why = "is not a regular file";
     return false;
   }
   nifti_image *nim = read_header_quietly(req.input);

@@ -165,7 +165,10 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
       {"text", SceneError::not_a_scene}, {"empty", SceneError::not_a_scene},
       {"short", SceneError::short_data}, {"four", SceneError::unsupported_bits},
       {"type1", SceneError::not_image0}, {"huge", SceneError::short_data},
-      {"none", SceneError::cannot_open}};
+      {"none", SceneError::cannot_open}, {"fifo", SceneError::not_a_file},
+      {"folder", SceneError::not_a_file}};
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0); // opening it must not wait for a writer
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
   for (const auto &[name, expected] : cases) {
     FileHeader h;
     int rc = 0;

@@ -87,8 +87,14 @@ def check_refusals(folder):
     whole = open(good, "rb").read()
     cut = os.path.join(folder, "cut.nii")
     open(cut, "wb").write(whole[:-7])
+    noise = os.path.join(folder, "noise.nii")  # voxels that do not compress
+    values = np.random.default_rng(1).integers(0, 255, (64, 64, 8), dtype=np.uint8)
+    nib.save(nib.Nifti1Image(values, np.eye(4)), noise)
+    packed = gzip.compress(open(noise, "rb").read())
     cut_gz = os.path.join(folder, "cut.nii.gz")
-    open(cut_gz, "wb").write(gzip.compress(whole)[:-40])
+    open(cut_gz, "wb").write(packed[:-4000])
+    damaged = os.path.join(folder, "damaged.nii.gz")
+    open(damaged, "wb").write(packed[:-8] + bytes(b ^ 0xFF for b in packed[-8:]))
     huge = os.path.join(folder, "huge.nii")
     header = nib.Nifti1Image(np.zeros((2, 2, 2), np.uint8), np.eye(4)).header
     header.set_data_shape((1000, 1000, 1000))
@@ -97,7 +103,8 @@ def check_refusals(folder):
     out = os.path.join(folder, "refused.BIM")
     for path, message in [(cut, "is cut short: its header describes 420 bytes of voxels, the "
                                 "file holds 413"),
-                          (cut_gz, "cut.nii.gz: "),
+                          (cut_gz, "cut.nii.gz: is cut short"),
+                          (damaged, "damaged.nii.gz: cannot be read: incorrect data check"),
                           (huge, "is cut short: its header describes 1000000000 bytes")]:
         result = run([SCENE_IMPORT, "--nifti", path, "--threshold", "1", "-o", out])
         check(result.returncode == 1 and message in result.stderr and not os.path.exists(out),
