@@ -2,8 +2,10 @@
 // scene layer, with the voxels handed to numpy in the vector they were read into. The package's
 // __init__.py turns these plain results into its Scene record and its affine.
 #include "field_printer.h"
+#include "label_names.h"
 #include "new_scene_header.h"
 #include "scene_file.h"
+#include "table_objects.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -119,47 +122,151 @@ py::dict load_scene(const std::string &path) {
   return out;
 }
 
+// The geometry a new scene's header records, from what the package passes.
+SceneLayout layout_of(const SceneVolume &volume, const std::vector<float> &pixel_size,
+                      const std::vector<float> &locations, const std::vector<float> &origin,
+                      const std::vector<float> &directions, float largest,
+                      const std::string &description) {
+  if (pixel_size.size() != 2 || static_cast<int>(locations.size()) != volume.slices ||
+      origin.size() != 3 || directions.size() != 9)
+    throw DataProblem("the geometry does not match the array");
+  SceneLayout layout{volume.width,  volume.height, volume.slices, volume.bits, pixel_size[0],
+                     pixel_size[1], 1.0F,          0.0F,          largest,     description};
+  layout.locations = locations;
+  std::copy(origin.begin(), origin.end(), layout.origin.begin());
+  std::copy(directions.begin(), directions.end(), layout.directions.begin());
+  return layout;
+}
+
+// Refuses what is not an (x, y, z) Fortran-ordered array of bool, uint8 or uint16 of the depth.
+void check_voxel_array(const py::array &data, int bits) {
+  if (data.ndim() != 3 || (data.flags() & py::array::f_style) == 0 ||
+      data.itemsize() != (bits == 16 ? 2 : 1))
+    throw DataProblem("a scene is made from a Fortran-ordered 3-D array (x, y, z) of its depth");
+  for (int axis = 0; axis < 3; ++axis)
+    if (data.shape(axis) < 1 || data.shape(axis) > 32767)
+      throw DataProblem("each side of a scene holds 1 to 32767 voxels");
+}
+
+// The voxels of an array that check_voxel_array accepts, copied into a volume; *largest is the
+// greatest of them.
+SceneVolume volume_of(const py::array &data, int bits, unsigned *largest) {
+  check_voxel_array(data, bits);
+  const py::ssize_t w = data.shape(0), h = data.shape(1), d = data.shape(2);
+  SceneVolume volume{static_cast<int>(w), static_cast<int>(h), static_cast<int>(d), bits, {}, {}};
+  const auto count = static_cast<std::size_t>(w * h * d);
+  *largest = 0;
+  if (bits == 16) {
+    volume.words.resize(count);
+    std::memcpy(volume.words.data(), data.data(), count * sizeof(uint16_t));
+    for (uint16_t v : volume.words)
+      *largest = std::max<unsigned>(*largest, v);
+  } else {
+    volume.bytes.resize(count);
+    std::memcpy(volume.bytes.data(), data.data(), count);
+    for (uint8_t v : volume.bytes)
+      *largest = std::max<unsigned>(*largest, v);
+  }
+  return volume;
+}
+
 // Writes a 3-D scene of data type 0 from an (x, y, z) Fortran-ordered array of bool, uint8 or
 // uint16, placed by the domain (origin, three unit directions), pixel sizes and slice locations.
 void save_scene(const std::string &path, const py::array &data, int bits,
                 const std::vector<float> &pixel_size, const std::vector<float> &locations,
                 const std::vector<float> &origin, const std::vector<float> &directions,
                 const std::string &description) {
-  if (data.ndim() != 3 || (data.flags() & py::array::f_style) == 0 ||
-      data.itemsize() != (bits == 16 ? 2 : 1))
-    throw DataProblem("a scene is saved from a Fortran-ordered 3-D array (x, y, z) of its depth");
-  const py::ssize_t w = data.shape(0), h = data.shape(1), d = data.shape(2);
-  if (w < 1 || h < 1 || d < 1 || w > 32767 || h > 32767 || d > 32767)
-    throw DataProblem("each side of a scene holds 1 to 32767 voxels");
-  if (pixel_size.size() != 2 || static_cast<py::ssize_t>(locations.size()) != d ||
-      origin.size() != 3 || directions.size() != 9)
-    throw DataProblem("the geometry does not match the array");
-  SceneVolume volume{static_cast<int>(w), static_cast<int>(h), static_cast<int>(d), bits, {}, {}};
-  const auto count = static_cast<std::size_t>(w * h * d);
   unsigned largest = 0;
-  if (bits == 16) {
-    volume.words.resize(count);
-    std::memcpy(volume.words.data(), data.data(), count * sizeof(uint16_t));
-    for (uint16_t v : volume.words)
-      largest = std::max<unsigned>(largest, v);
-  } else {
-    volume.bytes.resize(count);
-    std::memcpy(volume.bytes.data(), data.data(), count);
-    for (uint8_t v : volume.bytes)
-      largest = std::max<unsigned>(largest, v);
-  }
-  SceneLayout layout{volume.width, volume.height, volume.slices,
-                     bits,         pixel_size[0], pixel_size[1],
-                     1.0F,         0.0F,          static_cast<float>(largest),
-                     description};
-  layout.locations = locations;
-  std::copy(origin.begin(), origin.end(), layout.origin.begin());
-  std::copy(directions.begin(), directions.end(), layout.directions.begin());
+  const SceneVolume volume = volume_of(data, bits, &largest);
+  const SceneLayout layout = layout_of(volume, pixel_size, locations, origin, directions,
+                                       static_cast<float>(largest), description);
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(layout, &store);
   const SceneError error = write_scene(path.c_str(), header, volume);
   if (error != SceneError::none)
     fail_for(path, error);
+}
+
+py::object cell_value(const TableCell &cell) {
+  if (const auto *whole = std::get_if<std::int64_t>(&cell))
+    return py::int_(*whole);
+  if (const auto *real = std::get_if<double>(&cell))
+    return py::float_(*real);
+  if (const auto *text = std::get_if<std::string>(&cell))
+    return py::str(*text);
+  return py::none();
+}
+
+// The rows of octant_table for the voxels of data placed by the given geometry: the whole object
+// weighted by its values, or with by_label every label (only those of wanted, when given) as its
+// own object, named from names. The computation runs without the interpreter's lock.
+py::list octant_table_rows(const py::array &data, int bits, const std::vector<float> &pixel_size,
+                           const std::vector<float> &locations, const std::vector<float> &origin,
+                           const std::vector<float> &directions, int levels, bool by_label,
+                           const std::vector<int> &wanted,
+                           const std::map<int, std::string> &names) {
+  if (levels < 1)
+    throw DataProblem("levels must be at least 1");
+  check_voxel_array(data, bits);
+  // The table needs the header for its domain only, so the value range is the depth's.
+  const SceneVolume shape{static_cast<int>(data.shape(0)),
+                          static_cast<int>(data.shape(1)),
+                          static_cast<int>(data.shape(2)),
+                          bits,
+                          {},
+                          {}};
+  const SceneLayout layout = layout_of(shape, pixel_size, locations, origin, directions,
+                                       static_cast<float>((1U << bits) - 1), "");
+  SceneHeaderStore store;
+  TableScene scene;
+  scene.header = make_scene_header(layout, &store);
+  scene.bits = bits;
+  SectorTree tree;
+  std::vector<TableObject> objects;
+  bool empty = false;
+  {
+    py::gil_scoped_release unlocked;
+    if (number_sectors(levels, &tree) != Failure::none ||
+        make_scene_geometry(shape.width, shape.height, shape.slices, layout.pixel_width,
+                            layout.pixel_height, layout.locations.data(),
+                            &scene.geometry) != Failure::none ||
+        allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
+      throw std::bad_alloc();
+    // The core turns labelled voxels into 1s, so it works on its own copy of the array.
+    const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
+    if (bits == 16)
+      std::memcpy(scene.voxels.words.data(), data.data(), count * sizeof(uint16_t));
+    else
+      std::memcpy(scene.voxels.bytes.data(), data.data(), count);
+    scene.frame = report_frame(scene.header.scn);
+    if (by_label) {
+      objects = label_objects(&scene, tree, wanted, names);
+    } else {
+      objects.resize(1);
+      empty = !whole_scene_object(scene, tree, &objects[0]);
+    }
+  }
+  if (empty)
+    throw DataProblem("the object is empty: no voxel is non-zero");
+  const std::vector<SectorPlace> places = sector_places(tree);
+  py::list rows;
+  for (const TableObject &object : objects)
+    for (int number = 0; number < tree.count; ++number) {
+      const TableRow row = table_row(object, number, tree, places);
+      py::dict out;
+      for (std::size_t c = 0; c < row.size(); ++c)
+        out[kTableColumns[c]] = cell_value(row[c]);
+      rows.append(out);
+    }
+  return rows;
+}
+
+std::map<int, std::string> label_names(const std::string &path) {
+  std::map<int, std::string> names;
+  std::string why;
+  if (!read_label_names(path.c_str(), &names, &why))
+    throw FileProblem(path + ": " + why);
+  return names;
 }
 
 } // namespace
@@ -181,4 +288,10 @@ PYBIND11_MODULE(_koralin, m) {
   m.def("save_scene", &save_scene, py::arg("path"), py::arg("data"), py::arg("bits"),
         py::arg("pixel_size"), py::arg("locations"), py::arg("origin"), py::arg("directions"),
         py::arg("description"));
+  m.def("octant_table_rows", &octant_table_rows, py::arg("data"), py::arg("bits"),
+        py::arg("pixel_size"), py::arg("locations"), py::arg("origin"), py::arg("directions"),
+        py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"));
+  m.def("label_names", &label_names, py::arg("path"));
+  m.attr("columns") =
+      py::cast(std::vector<std::string>(kTableColumns.begin(), kTableColumns.end()));
 }

@@ -153,3 +153,50 @@ def to_nifti(scene):
     img.set_sform(scene.affine, code=2)
     img.set_qform(scene.affine, code=2)
     return img
+
+
+COLUMNS = tuple(_koralin.columns)
+
+
+def _voxels_for_table(data):
+    data = np.asarray(data)
+    if data.dtype in _BITS_OF_DTYPE:
+        return data, _BITS_OF_DTYPE[data.dtype]
+    if data.dtype.kind not in "iu" or (data.size and (data.min() < 0 or data.max() > 65535)):
+        raise DataError(f"voxels must be whole numbers from 0 to 65535, not {data.dtype}")
+    if data.size and data.max() <= 255:
+        return data.astype(np.uint8), 8
+    return data.astype(np.uint16), 16
+
+
+def octant_table(data, affine=None, levels=1, labels=None, names=None):
+    """The rows of the program octant_table for an (x, y, z) array, as a list of dicts.
+
+    data may also be a Scene, whose affine is then used. Without labels the non-zero voxels,
+    weighted by their values, are one object; labels=True makes every distinct non-zero value its
+    own unweighted object, and a list of values only those. names maps values to names, or names
+    a lookup file of lines "<value> <name>". Positions are world millimetres of affine (scene
+    coordinates when None). Columns: COLUMNS; a cell without a number is None.
+    """
+    if isinstance(data, Scene):
+        affine = data.affine if affine is None else affine
+        data = data.data
+    values, bits = _voxels_for_table(data)
+    if values.ndim != 3:
+        raise DataError("an octant table is made of a 3-D array (x, y, z)")
+    domain, pixel_size, locations = geometry_from_affine(
+        np.eye(4) if affine is None else affine, values.shape[2])
+    if isinstance(names, (str, os.PathLike)):
+        names = _koralin.label_names(os.fspath(names))
+    wanted = [] if labels is None or labels is True else [int(v) for v in labels]
+    return _koralin.octant_table_rows(np.asfortranarray(values), bits, list(pixel_size),
+                                      list(locations), list(domain[:3]), list(domain[3:]),
+                                      int(levels), labels is not None, wanted,
+                                      dict(names or {}))
+
+
+def octant_frame(*args, **kwargs):
+    """octant_table as a pandas DataFrame, its columns in the table's order."""
+    import pandas
+
+    return pandas.DataFrame(octant_table(*args, **kwargs), columns=list(COLUMNS))
