@@ -1,5 +1,6 @@
 #include "k_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 static const unsigned char k_order_probe16[2] = {0x00, 0x01};
@@ -7,6 +8,9 @@ static const unsigned char k_order_probe32[4] = {0x00, 0x01, 0x02, 0x03};
 
 // The staging buffer of converting writes: 500 two-byte or 250 four-byte items.
 constexpr int K_STAGING_BYTES = 1000;
+
+// Converting reads go in blocks of this many bytes, small enough to stay in a core's cache.
+constexpr int K_READ_BLOCK_BYTES = 256 * 1024;
 
 KHostOrder k_host_order() {
   KHostOrder host;
@@ -34,22 +38,55 @@ KLayout32 k_layout32(std::uint32_t probe32) {
   }
 }
 
-// Exchanges the bytes of every 16-bit pair, eight bytes at a time: this runs at memory speed
-// without relying on the compiler to vectorise a byte loop. The masks pick alternate bytes in
-// any host order, so the result is the same on every host.
-static void k_exchange_pairs(const unsigned char *from, unsigned char *to, std::size_t bytes) {
-  constexpr std::uint64_t even = 0x00FF00FF00FF00FFull;
+// The conversions work on 32 bytes at a time in the vector unit: lane shifts are plain C++ to the
+// compiler at every optimisation level, and the AVX2 clone does in one register what the default
+// build does in two SSE2 halves, so converting reads keep close to the speed of the copy.
+// Rotating a 16-bit word by 8 exchanges its bytes in memory, and rotating a 32-bit word by 16
+// exchanges its halves, on every host. Items go through memcpy: any alignment, from == to allowed.
+typedef std::uint16_t Words16 __attribute__((vector_size(32)));
+typedef std::uint32_t Words32 __attribute__((vector_size(32)));
+
+// Exchanges the two bytes of each of count 16-bit words.
+__attribute__((target_clones("avx2", "default"))) static void
+k_exchange_pairs(const unsigned char *from, unsigned char *to, std::size_t count) {
+  constexpr std::size_t lanes = sizeof(Words16) / 2;
   std::size_t k = 0;
-  for (; k + 8 <= bytes; k += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, from + k, 8);
-    w = ((w & even) << 8) | ((w >> 8) & even);
-    std::memcpy(to + k, &w, 8);
+  for (; k + lanes <= count; k += lanes) {
+    Words16 w;
+    std::memcpy(&w, from + 2 * k, sizeof w);
+    w = w << 8 | w >> 8;
+    std::memcpy(to + 2 * k, &w, sizeof w);
   }
-  for (; k < bytes; k += 2) {
-    const unsigned char b0 = from[k];
-    to[k] = from[k + 1];
-    to[k + 1] = b0;
+  for (; k < count; ++k) {
+    std::uint16_t w;
+    std::memcpy(&w, from + 2 * k, 2);
+    w = static_cast<std::uint16_t>(w << 8 | w >> 8);
+    std::memcpy(to + 2 * k, &w, 2);
+  }
+}
+
+// Exchanges the two 16-bit halves of each of count 32-bit words, and with pairs_too the two bytes
+// of each half as well, which reverses all four.
+__attribute__((target_clones("avx2", "default"))) static void
+k_exchange_halves(const unsigned char *from, unsigned char *to, std::size_t count, bool pairs_too) {
+  constexpr std::size_t lanes = sizeof(Words32) / 4;
+  constexpr std::uint32_t even = 0x00FF00FFu;
+  std::size_t k = 0;
+  for (; k + lanes <= count; k += lanes) {
+    Words32 w;
+    std::memcpy(&w, from + 4 * k, sizeof w);
+    if (pairs_too)
+      w = (w & even) << 8 | (w >> 8 & even);
+    w = w << 16 | w >> 16;
+    std::memcpy(to + 4 * k, &w, sizeof w);
+  }
+  for (; k < count; ++k) {
+    std::uint32_t w;
+    std::memcpy(&w, from + 4 * k, 4);
+    if (pairs_too)
+      w = (w & even) << 8 | (w >> 8 & even);
+    w = w << 16 | w >> 16;
+    std::memcpy(to + 4 * k, &w, 4);
   }
 }
 
@@ -59,50 +96,67 @@ static void k_copy(const unsigned char *from, unsigned char *to, std::size_t byt
 }
 
 void k_convert16(const unsigned char *from, unsigned char *to, int count, std::uint16_t probe16) {
-  const std::size_t bytes = 2 * static_cast<std::size_t>(count);
+  const auto n = static_cast<std::size_t>(count);
   if (k_swaps16(probe16))
-    k_exchange_pairs(from, to, bytes);
+    k_exchange_pairs(from, to, n);
   else
-    k_copy(from, to, bytes);
+    k_copy(from, to, 2 * n);
 }
 
 void k_convert32(const unsigned char *from, unsigned char *to, int count, KLayout32 layout) {
-  const std::size_t bytes = 4 * static_cast<std::size_t>(count);
+  const auto n = static_cast<std::size_t>(count);
   switch (layout) {
   case K_LAYOUT_HALVES_LSB_FIRST:
-    k_exchange_pairs(from, to, bytes);
+    k_exchange_pairs(from, to, 2 * n);
     return;
   case K_LAYOUT_LSB_FIRST:
+    k_exchange_halves(from, to, n, true);
+    return;
   case K_LAYOUT_HALVES_EXCHANGED:
-    // Exchanging the halves of a 32-bit word moves bytes 0 1 2 3 to 2 3 0 1 in memory on any host;
-    // exchanging the pairs first as well reverses all four.
-    for (std::size_t k = 0; k < bytes; k += 4) {
-      std::uint32_t w;
-      std::memcpy(&w, from + k, 4);
-      if (layout == K_LAYOUT_LSB_FIRST)
-        w = ((w & 0x00FF00FFu) << 8) | ((w >> 8) & 0x00FF00FFu);
-      w = (w << 16) | (w >> 16);
-      std::memcpy(to + k, &w, 4);
-    }
+    k_exchange_halves(from, to, n, false);
     return;
   default:
-    k_copy(from, to, bytes);
+    k_copy(from, to, 4 * n);
     return;
   }
+}
+
+// Converts count items of size bytes in place for host; the conversion is its own inverse.
+static void k_convert_in_place(unsigned char *bytes, int size, int count, KHostOrder host) {
+  if (size == 2)
+    k_convert16(bytes, bytes, count, host.probe16);
+  else
+    k_convert32(bytes, bytes, count, k_layout32(host.probe32));
 }
 
 int k_read_values_as(void *data, int size, int count, FILE *fp, KHostOrder host) {
   if (size <= 0 || count <= 0)
     return 0;
-  const int read = static_cast<int>(
-      std::fread(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), fp));
-  if (read < count)
-    return read;
+  const KLayout32 layout = k_layout32(host.probe32);
+  const bool converts =
+      (size == 2 && k_swaps16(host.probe16)) ||
+      (size == 4 && layout != K_LAYOUT_MSB_FIRST && layout != K_LAYOUT_UNRECOGNISED);
+  if (!converts)
+    return static_cast<int>(
+        std::fread(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), fp));
+  // Each block is converted right after it arrives, while it is still in the cache, rather than
+  // in a second pass over the whole array once it has gone back to memory.
   auto *bytes = static_cast<unsigned char *>(data);
-  if (size == 2)
-    k_convert16(bytes, bytes, count, host.probe16);
-  else if (size == 4)
-    k_convert32(bytes, bytes, count, k_layout32(host.probe32));
+  const int block = K_READ_BLOCK_BYTES / size;
+  int done = 0;
+  while (done < count) {
+    const int wanted = std::min(block, count - done);
+    unsigned char *at = bytes + static_cast<std::size_t>(done) * size;
+    const int read = static_cast<int>(
+        std::fread(at, static_cast<std::size_t>(size), static_cast<std::size_t>(wanted), fp));
+    if (read < wanted) {
+      // A short read leaves every item that arrived in file order.
+      k_convert_in_place(bytes, size, done, host);
+      return done + read;
+    }
+    k_convert_in_place(at, size, wanted, host);
+    done += wanted;
+  }
   return count;
 }
 

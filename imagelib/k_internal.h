@@ -39,9 +39,10 @@ void k_convert16(const unsigned char *from, unsigned char *to, int count, std::u
 // As k_convert16 for 4-byte items of a host with layout; an unrecognised layout copies unchanged.
 void k_convert32(const unsigned char *from, unsigned char *to, int count, KLayout32 layout);
 
-// Reads up to count items of size bytes into data with one stream read and returns the number
-// read. Only when all count arrived are 2- and 4-byte items converted for host; a short read
-// leaves what arrived in file order.
+// Reads up to count items of size bytes into data and returns the number read: with one stream
+// read when host needs no conversion, else in blocks of 256 KiB, each converted as it arrives.
+// Only when all count arrived are 2- and 4-byte items left converted for host; a short read
+// leaves everything that arrived in file order.
 int k_read_values_as(void *data, int size, int count, FILE *fp, KHostOrder host);
 
 // Writes count items of size bytes (1, 2 or 4) in file order for host and returns the number the

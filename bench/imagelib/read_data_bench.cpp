@@ -1,5 +1,6 @@
-// Reads the data of a 512 x 512 x 512 scene of 16-bit voxels slice by slice, once with KReadData
-// and once with a bare fread and byte swap, from a file made in /tmp when the benchmark starts.
+// Reads the data of a 512 x 512 x 512 scene of 16-bit voxels slice by slice with KReadData, with
+// a bare fread and with a bare fread and byte swap, from a file made in /tmp when the benchmark
+// starts. The bare fread is the bound: KReadData's time is read as a ratio to it.
 #include "imagelib.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,23 @@ void BM_KReadDataSlices(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
 }
 
+// The bound KReadData is held to: the same bytes read with no conversion at all.
+void BM_FreadSlices(benchmark::State &state) {
+  std::vector<std::uint16_t> slice(slice_voxels);
+  FILE *fp = std::fopen(scene_path().c_str(), "rb");
+  for (auto _ : state) {
+    std::fseek(fp, header_length, SEEK_SET);
+    for (int z = 0; z < side; ++z) {
+      if (std::fread(slice.data(), 2, slice_voxels, fp) != slice_voxels)
+        state.SkipWithError("fread failed");
+      benchmark::DoNotOptimize(slice.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  std::fclose(fp);
+  state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
+}
+
 void BM_FreadAndSwapSlices(benchmark::State &state) {
   std::vector<std::uint16_t> slice(slice_voxels);
   FILE *fp = std::fopen(scene_path().c_str(), "rb");
@@ -97,6 +115,7 @@ void BM_FreadAndSwapSlices(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
 }
 
+BENCHMARK(BM_FreadSlices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreadAndSwapSlices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KReadDataSlices)->Unit(benchmark::kMillisecond);
 

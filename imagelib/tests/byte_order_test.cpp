@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -117,6 +118,38 @@ TEST(ByteOrder, ShortReadReturnsTheCountAndLeavesFileOrder) {
   EXPECT_EQ(k_read_values_as(items, 2, 4, fp, {0x0100, 0x03020100u}), 3);
   EXPECT_EQ(Bytes(items, items + 6), file);
   std::fclose(fp);
+}
+
+// Converting reads go block by block; a read of many blocks, into memory of any alignment, must
+// convert every item, and one that comes up short in a later block must leave every item that
+// arrived in file order, the blocks already converted included.
+TEST(ByteOrder, LongReadsConvertEveryItemAndShortOnesNone) {
+  Bytes file(4 * 150001);
+  for (std::size_t k = 0; k < file.size(); ++k)
+    file[k] = static_cast<unsigned char>(k * 7 + k / 251);
+  for (const HostCase &c : host_cases) {
+    for (const int size : {2, 4}) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.host.probe32 << " size " << size);
+      const int count = static_cast<int>(file.size()) / size;
+      Bytes memory(file.size() + 1 + static_cast<std::size_t>(size));
+      unsigned char *items = memory.data() + 1;
+      FILE *fp = stream_of(file);
+      ASSERT_EQ(k_read_values_as(items, size, count, fp, c.host), count);
+      Bytes expected(file.size());
+      for (std::size_t k = 0; k < file.size(); ++k) {
+        const std::size_t item = k - k % static_cast<std::size_t>(size);
+        const std::size_t at = k % static_cast<std::size_t>(size);
+        expected[k] = size == 4 ? file[item + static_cast<std::size_t>(c.order[at])]
+                      : c.host.probe16 == 0x0100 ? file[item + 1 - at]
+                                                 : file[k];
+      }
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), items));
+      std::rewind(fp);
+      ASSERT_EQ(k_read_values_as(items, size, count + 1, fp, c.host), count);
+      EXPECT_TRUE(std::equal(file.begin(), file.end(), items)) << "a short read converts nothing";
+      std::fclose(fp);
+    }
+  }
 }
 
 TEST(ByteOrder, UnrecognisedHostReadsUnconvertedAndWritesNothing) {
