@@ -170,7 +170,10 @@ bool table_fits_in_memory(std::int64_t node_count) {
   if (node_count < 0 || node_count > 65536)
     return false;
   const auto n = static_cast<std::uint64_t>(node_count);
-  const std::uint64_t per_edge = sizeof(double) + sizeof(OutEdge) + sizeof(EdgeNode);
+  // Per edge: its cost in the row, its target and weight in the graph, and its place in an
+  // entering list (source and position, two 32-bit numbers).
+  const std::uint64_t per_edge =
+      sizeof(double) + sizeof(std::uint32_t) + sizeof(EdgeWeight) + 2 * sizeof(std::uint32_t);
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || page_size <= 0)
@@ -183,6 +186,7 @@ DirectedGraph make_cost_graph(CostTable &table) {
   const auto n = static_cast<std::uint32_t>(table.node_count);
   DirectedGraph graph = make_graph(n);
   for (std::uint32_t k = 0; k < n; ++k) {
+    reserve_out_edges(graph, k, n - 1);
     for (std::uint32_t l = 0; l < n; ++l)
       if (l != k)
         add_edge(graph, k, l, table.rows[k][l]);

@@ -2,6 +2,7 @@
 // result is returned in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -12,16 +13,13 @@ struct EdgeWeight {
   double weight;
 };
 
-// One out-edge entry: the vertex it enters and its owned weight.
-struct OutEdge {
-  std::uint32_t target;
-  EdgeWeight weight;
-};
-
-// An adjacency-list graph; index = vertex number. A deque per vertex keeps every entry in place
-// while later edges are appended, so weight records never move.
+// An adjacency-list graph; index = vertex number. The out-edges of vertex u, in the order they
+// were added: entry i enters targets[u][i] and owns weights[u][i]. The weights sit in deques, so
+// each keeps its address while later edges are appended and an Edge can point to it; the targets,
+// which nothing points to, in plain arrays. 12 bytes an edge.
 struct DirectedGraph {
-  std::vector<std::deque<OutEdge>> vertices;
+  std::vector<std::vector<std::uint32_t>> targets;
+  std::vector<std::deque<EdgeWeight>> weights;
 };
 
 // A copyable handle of one graph edge, valid while the graph lives.
@@ -38,13 +36,17 @@ DirectedGraph make_graph(std::uint32_t vertex_count);
 // is not below its vertex count. Self-loops and parallel edges are kept as added.
 Edge add_edge(DirectedGraph &graph, std::uint32_t u, std::uint32_t v, double w);
 
+// Makes room for count more out-edges of u, which must be below the vertex count, so that adding
+// them reallocates nothing.
+void reserve_out_edges(DirectedGraph &graph, std::uint32_t u, std::size_t count);
+
 // The number of vertices, which add_edge may have grown beyond the number made.
 std::uint32_t vertex_count(const DirectedGraph &graph);
 
 // Calls visit(Edge) for every edge: vertices in ascending number, each one's out-edges in the
 // order they were added.
 template <class Visit> void for_each_edge(const DirectedGraph &graph, Visit &&visit) {
-  for (std::uint32_t u = 0; u < graph.vertices.size(); ++u)
-    for (const OutEdge &out : graph.vertices[u])
-      visit(Edge{u, out.target, &out.weight});
+  for (std::uint32_t u = 0; u < graph.targets.size(); ++u)
+    for (std::size_t i = 0; i < graph.targets[u].size(); ++i)
+      visit(Edge{u, graph.targets[u][i], &graph.weights[u][i]});
 }

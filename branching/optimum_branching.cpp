@@ -12,6 +12,26 @@ namespace {
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
+// An entering edge by where the graph keeps it: the out_index-th edge leaving source.
+struct EdgeRef {
+  std::uint32_t source;
+  std::uint32_t out_index;
+};
+
+double graph_weight(const DirectedGraph &graph, const EdgeRef &e) {
+  return graph.weights[e.source][e.out_index].weight;
+}
+
+// The entering list as EdgeNodes whose working weights are the graph's plus offset.
+std::vector<EdgeNode> with_working_weights(const DirectedGraph &graph,
+                                           const std::vector<EdgeRef> &fresh, double offset) {
+  std::vector<EdgeNode> nodes;
+  nodes.reserve(fresh.size());
+  for (const EdgeRef &e : fresh)
+    nodes.push_back(EdgeNode{e.source, e.out_index, offset + graph_weight(graph, e)});
+  return nodes;
+}
+
 // A chosen edge as a node of the forest that records which choice superseded which. The edge's
 // working weight is taken at the choice: it changes afterwards only when the edge has become
 // internal to a contracted cycle, when it is never read again.
@@ -76,7 +96,7 @@ std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::
   return merged;
 }
 
-bool strictly_ascending_sources(const std::vector<EdgeNode> &list) {
+template <typename Entry> bool strictly_ascending_sources(const std::vector<Entry> &list) {
   for (std::size_t k = 1; k < list.size(); ++k)
     if (list[k - 1].source >= list[k].source)
       return false;
@@ -117,6 +137,11 @@ namespace {
 // The per-component tables and working containers of one run, indexed by vertex number; a
 // component is named by its representative in strong.
 struct Components {
+  // A vertex that has never been contracted and whose entering edges came in ascending source
+  // order, one per source (as in every graph the driver builds), keeps them as references into
+  // the graph, 8 bytes each, whose weights are still the working ones; at its first contraction
+  // they become EdgeNodes. Its in_edges list stays empty until then.
+  std::vector<std::vector<EdgeRef>> fresh_in_edges;
   std::vector<std::vector<EdgeNode>> in_edges;
   std::vector<std::vector<std::uint32_t>> cycle_edges; // forest indices
   std::vector<std::uint32_t> entering;                 // forest index or none
@@ -148,20 +173,25 @@ Components make_components(const DirectedGraph &graph, std::span<const std::uint
   const auto n = static_cast<std::uint32_t>(table_size);
 
   Components c;
+  c.fresh_in_edges.resize(n);
   c.in_edges.resize(n);
   for (std::uint32_t v = 0; v < entering_count.size(); ++v)
-    c.in_edges[v].reserve(entering_count[v]);
+    c.fresh_in_edges[v].reserve(entering_count[v]);
   std::vector<std::size_t>().swap(entering_count);
-  for (std::uint32_t u = 0; u < graph.vertices.size(); ++u) {
-    std::uint32_t out_index = 0;
-    for (const OutEdge &out : graph.vertices[u]) {
-      if (out.target != u)
-        c.in_edges[out.target].push_back(EdgeNode{u, out_index, out.weight.weight});
-      ++out_index;
-    }
+  for (std::uint32_t u = 0; u < graph.targets.size(); ++u) {
+    const std::vector<std::uint32_t> &targets = graph.targets[u];
+    for (std::uint32_t out_index = 0; out_index < targets.size(); ++out_index)
+      if (targets[out_index] != u)
+        c.fresh_in_edges[targets[out_index]].push_back(EdgeRef{u, out_index});
   }
-  for (auto &list : c.in_edges)
-    sort_in_edges(list);
+  // A list out of order, or with two edges from one source, is sorted as EdgeNodes at once.
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (strictly_ascending_sources(c.fresh_in_edges[v]))
+      continue;
+    c.in_edges[v] = with_working_weights(graph, c.fresh_in_edges[v], 0.0);
+    std::vector<EdgeRef>().swap(c.fresh_in_edges[v]);
+    sort_in_edges(c.in_edges[v]);
+  }
 
   std::vector<bool> is_root(n, false);
   for (const std::uint32_t r : given_roots) {
@@ -186,7 +216,8 @@ Components make_components(const DirectedGraph &graph, std::span<const std::uint
 // best, just chosen to enter component v, closes a cycle of entering edges: contracts the cycle
 // into one new pending component whose entering edges are the merged, reweighted lists of the
 // cycle's components.
-void contract_cycle(Components &c, const Forest &forest, std::uint32_t v, std::uint32_t best) {
+void contract_cycle(const DirectedGraph &graph, Components &c, const Forest &forest,
+                    std::uint32_t v, std::uint32_t best) {
   std::vector<std::uint32_t> cycle{best};
   std::vector<std::uint32_t> components{find(c.strong, forest.chosen[best].edge.target)};
   std::uint32_t heaviest = best;
@@ -212,9 +243,15 @@ void contract_cycle(Components &c, const Forest &forest, std::uint32_t v, std::u
   c.root_vertex[w] = new_root;
   c.pending.push_back(w);
   c.cycle_edges[w] = std::move(cycle);
-  for (const std::uint32_t k : components)
+  for (const std::uint32_t k : components) {
+    if (!c.fresh_in_edges[k].empty()) {
+      c.in_edges[k] = with_working_weights(graph, c.fresh_in_edges[k], c.offset[k]);
+      std::vector<EdgeRef>().swap(c.fresh_in_edges[k]);
+      continue;
+    }
     for (EdgeNode &e : c.in_edges[k])
       e.weight = c.offset[k] + e.weight;
+  }
   // Lists of components that are merged away are never read again; release them at once.
   for (std::size_t i = 1; i < components.size(); ++i) {
     std::vector<EdgeNode> merged =
@@ -246,6 +283,34 @@ void expand(Forest &forest, const Components &c, std::vector<Edge> &result) {
   }
 }
 
+// The position and weight of the first entry of least weight in a non-empty list. The least
+// weight is kept in a local, not read back through a pointer, so that it can stay in a register.
+template <typename Entry, typename WeightOf>
+std::pair<std::size_t, double> first_lightest(const std::vector<Entry> &list, WeightOf weight_of) {
+  std::size_t lightest_at = 0;
+  double least = weight_of(list.front());
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    const double weight = weight_of(list[k]);
+    if (least > weight) {
+      least = weight;
+      lightest_at = k;
+    }
+  }
+  return {lightest_at, least};
+}
+
+// The first edge of least working weight among those entering component v.
+EdgeNode lightest_entering(const DirectedGraph &graph, const Components &c, std::uint32_t v) {
+  const std::vector<EdgeRef> &fresh = c.fresh_in_edges[v];
+  if (!fresh.empty()) {
+    const auto [at, weight] =
+        first_lightest(fresh, [&](const EdgeRef &e) { return graph_weight(graph, e); });
+    return EdgeNode{fresh[at].source, fresh[at].out_index, weight};
+  }
+  const std::vector<EdgeNode> &list = c.in_edges[v];
+  return list[first_lightest(list, [](const EdgeNode &e) { return e.weight; }).first];
+}
+
 } // namespace
 
 void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots,
@@ -255,26 +320,19 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
   while (!c.pending.empty()) {
     const std::uint32_t v = c.pending.back();
     c.pending.pop_back();
-    if (c.in_edges[v].empty()) {
+    if (c.in_edges[v].empty() && c.fresh_in_edges[v].empty()) {
       c.roots.push_back(c.root_vertex[v]);
       continue;
     }
-    // The least weight is kept in a local, not read back through the pointer, so that it can
-    // stay in a register across the scan.
-    const std::vector<EdgeNode> &list = c.in_edges[v];
-    std::size_t lightest_at = 0;
-    double least = list.front().weight;
-    for (std::size_t k = 1; k < list.size(); ++k) {
-      if (least > list[k].weight) {
-        least = list[k].weight;
-        lightest_at = k;
-      }
-    }
-    const EdgeNode *lightest = &list[lightest_at];
+    const EdgeNode lightest = lightest_entering(graph, c, v);
     const auto best = static_cast<std::uint32_t>(forest.chosen.size());
-    const OutEdge &out = graph.vertices[lightest->source][lightest->out_index];
-    forest.chosen.push_back(ForestNode{
-        Edge{lightest->source, out.target, &out.weight}, lightest->weight, none, {}, false});
+    forest.chosen.push_back(
+        ForestNode{Edge{lightest.source, graph.targets[lightest.source][lightest.out_index],
+                        &graph.weights[lightest.source][lightest.out_index]},
+                   lightest.weight,
+                   none,
+                   {},
+                   false});
     for (const std::uint32_t child : c.cycle_edges[v]) {
       forest.chosen[child].parent = best;
       forest.chosen[best].children.push_back(child);
@@ -289,7 +347,7 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
       c.entering[v] = best;
       union_sets(c.weak, weak_source, weak_target);
     } else {
-      contract_cycle(c, forest, v, best);
+      contract_cycle(graph, c, forest, v, best);
     }
   }
   expand(forest, c, result);

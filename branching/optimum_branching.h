@@ -10,9 +10,11 @@
 
 // The algorithm's record of one non-loop edge: where the graph keeps it (the out_index-th edge
 // leaving source) and its working weight, which starts as the edge's weight and grows each time a
-// cycle around the edge's target is contracted. The entering lists hold these records themselves,
-// 16 bytes each, so that scanning and merging them reads memory in order; the forest links of the
-// chosen edges are kept apart, for those few edges only.
+// cycle around the edge's target is contracted. The entering lists of contracted components hold
+// these records themselves, 16 bytes each, so that scanning and merging them reads memory in order;
+// a vertex not yet contracted refers to its entering edges in the graph, 8 bytes each, as long as
+// their weights are the graph's. The forest links of the chosen edges are kept apart, for those
+// few edges only.
 struct EdgeNode {
   std::uint32_t source;
   std::uint32_t out_index;

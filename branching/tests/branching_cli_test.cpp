@@ -201,7 +201,7 @@ TEST(BranchingCli, ExhaustedMemoryIsReportedNotACrash) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
-  // 2000 nodes fit the machine, but not a 90 MB address-space limit.
+  // 2000 nodes fit the machine, but not a 50 MB address-space limit.
   std::string input = "2000 nodes\n";
   for (int k = 0; k < 2000; ++k)
     input += "n" + std::to_string(k) + " ";
@@ -211,7 +211,7 @@ TEST(BranchingCli, ExhaustedMemoryIsReportedNotACrash) {
   RunOptions options;
   options.stdin_text = input;
   const ProgramRun run = run_program(
-      "/bin/sh", {"-c", std::string("ulimit -v 90000 && exec ") + BRANCHING_BIN}, options);
+      "/bin/sh", {"-c", std::string("ulimit -v 50000 && exec ") + BRANCHING_BIN}, options);
   EXPECT_FALSE(run.signalled);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "cost table too large to hold in memory\n");

@@ -224,3 +224,38 @@ TEST(MinimumBranching, RandomCompleteGraphsGiveAnOptimalSpanningArborescence) {
     }
   }
 }
+
+// Some entering lists in source order, one edge per source (kept as references into the graph
+// until contracted) and others with a second, parallel edge (sorted as records at once): both
+// kinds meet in the same contractions.
+TEST(MinimumBranching, ListsWithAndWithoutParallelEdgesGiveAnOptimalSpanningArborescence) {
+  std::mt19937 rng(7);
+  for (std::uint32_t n = 2; n <= 7; ++n) {
+    for (int trial = 0; trial < 25; ++trial) {
+      std::uniform_int_distribution<int> weight(-3, 12);
+      Matrix w(n, std::vector<double>(n, 0.0));
+      for (auto &row : w)
+        for (double &c : row)
+          c = weight(rng);
+      DirectedGraph g = complete_graph(w);
+      Matrix lightest = w;
+      for (std::uint32_t t = 0; t < n; t += 2) {
+        const std::uint32_t s = (t + 1 + rng() % (n - 1)) % n;
+        const double parallel = weight(rng);
+        add_edge(g, s, t, parallel);
+        lightest[s][t] = std::min(lightest[s][t], parallel);
+      }
+      std::vector<Edge> result;
+      minimum_branching(g, {}, result);
+      Arcs arcs;
+      double cost = 0.0;
+      for (const Edge &e : result) {
+        arcs.emplace_back(e.source, e.target);
+        cost += e.weight_record->weight;
+      }
+      arborescence_cost(lightest, arcs, std::nullopt);
+      EXPECT_EQ(cost, brute_force_optimum(lightest, std::nullopt))
+          << "n " << n << " trial " << trial;
+    }
+  }
+}
