@@ -1,5 +1,7 @@
 #include "scene_export.h"
 
+#include "quiet_stderr.h"
+
 #include <nifti2_io.h>
 #include <zlib.h>
 
@@ -200,6 +202,7 @@ OutputError write_nifti(const char *path, const SceneVolume &volume, const Nifti
                         const std::string &description) {
   const int64_t dims[8] = {
       g.size[3] > 1 ? 4 : 3, g.size[0], g.size[1], g.size[2], g.size[3], 1, 1, 1};
+  const QuietStderr quiet; // the tool's message says what went wrong
   nifti_set_debug_level(0);
   nifti_image *nim = nifti_make_new_nim(dims, volume.bits == 16 ? DT_UINT16 : DT_UINT8, 0);
   if (nim == nullptr)

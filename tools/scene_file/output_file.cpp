@@ -130,13 +130,15 @@ OutputError open_output(const char *destination, OutputFile *out) {
     break;
   }
   out->destination = destination;
-  std::string temporary = temporary_template(out->destination);
+  // The name is in place before the file exists, so nothing that throws can leave it unnamed.
+  out->temporary = temporary_template(out->destination);
   watch_interrupts();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0)
+  const int fd = mkstemp(out->temporary.data());
+  if (fd < 0) {
+    out->temporary.clear();
     return OutputError::cannot_create;
-  out->temporary = temporary;
-  remember(temporary);
+  }
+  remember(out->temporary);
   fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
   out->stream = fdopen(fd, "wb+");
   if (out->stream == nullptr) {

@@ -1,4 +1,5 @@
 #include "import_voxels.h"
+#include "quiet_stderr.h"
 
 #include <nifti2_io.h>
 #include <zlib.h>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,26 +52,6 @@ bool value_reader(int datatype, double (**read)(const void *, size_t)) {
   default:
     return false;
   }
-}
-
-// The NIfTI library's header reader with its own messages kept off the terminal: the tool's
-// message says what went wrong.
-nifti_image *read_header_quietly(const char *path) {
-  std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0)
-    dup2(null, STDERR_FILENO);
-  nifti_set_debug_level(0);
-  nifti_image *nim = nifti_image_read(path, 0);
-  std::fflush(stderr);
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  if (null >= 0)
-    close(null);
-  return nim;
 }
 
 // zlib's message without the file name it starts with (the tool's message names the file).
@@ -268,7 +248,12 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
     *why = "is not a regular file";
     return false;
   }
-  nifti_image *nim = read_header_quietly(req.input);
+  nifti_image *nim;
+  {
+    const QuietStderr quiet; // the tool's message says what went wrong
+    nifti_set_debug_level(0);
+    nim = nifti_image_read(req.input, 0);
+  }
   if (nim == nullptr) {
     *why = "cannot be read as a NIfTI-1 or NIfTI-2 file";
     return false;
