@@ -27,12 +27,12 @@ bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string 
 // do: the sform when its code is above 0, else the qform when its code is above 0, else pixdim[1]
 // to [3] alone (1 where not positive) with voxel (0, 0, 0) at the origin. Pixel sizes and the
 // slice spacing are the lengths of the chosen affine's columns, the directions those columns made
-// unit, the origin its translation. Scaled values (scl_slope) are used when the header asks for
-// them. req.conversion says how values become voxels: values that the chosen depth cannot hold,
-// fractions included, are refused with the voxel named in *why unless req.rescale maps them; a
-// label or threshold that selects no voxel is refused. Every voxel must be in the file: a file
-// cut short, an I/O or decompression error, or a header claiming more than the file holds is
-// refused. When req.rescale is set, *mapping says how values were mapped. A build without the
-// NIfTI library says so in *why.
+// unit, the origin its translation, all in millimetres (files in metres or microns are converted).
+// Scaled values (scl_slope) are used when the header asks for them. req.conversion says how values
+// become voxels: values that the chosen depth cannot hold, fractions included, are refused with the
+// voxel named in *why unless req.rescale maps them; a label or threshold that selects no voxel is
+// refused. Every voxel must be in the file: a file cut short, an I/O or decompression error, or a
+// header claiming more than the file holds is refused. When req.rescale is set, *mapping says how
+// values were mapped. A build without the NIfTI library says so in *why.
 bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *mapping,
                       std::string *why);

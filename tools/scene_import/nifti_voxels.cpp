@@ -70,9 +70,11 @@ std::string zlib_reason(gzFile gz, const char *path) {
 // zeros, so every byte is counted here; memory grows only with bytes that really arrive.
 bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes, std::string *why) {
   const uint64_t wanted = uint64_t(nim.nvox) * uint64_t(nim.nbyper);
+  errno = 0;
   gzFile gz = gzopen(nim.iname, "rb");
   if (gz == nullptr) {
-    *why = std::string("its voxels cannot be opened (") + nim.iname + ")";
+    *why = std::string("its voxels cannot be opened (") + nim.iname + ": " +
+           (errno != 0 ? std::strerror(errno) : "out of memory") + ")";
     return false;
   }
   const auto cut_short = [&](uint64_t held) {
@@ -128,17 +130,23 @@ double positive_or_one(double size) {
 // The world geometry as NIfTI readers choose it (sform, qform, pixel sizes); false for an affine
 // with a column of length 0 or a value that is not finite.
 bool choose_geometry(const nifti_image &nim, ImportedScene *scene) {
+  // World lengths in millimetres, whatever unit the file names (none means millimetres).
+  const int unit = nim.xyz_units;
+  const double scale = unit == NIFTI_UNITS_METER ? 1000 : unit == NIFTI_UNITS_MICRON ? 0.001 : 1;
   if (nim.sform_code <= 0 && nim.qform_code <= 0) {
-    scene->pixel[0] = positive_or_one(nim.dx);
-    scene->pixel[1] = positive_or_one(nim.dy);
-    scene->spacing = positive_or_one(nim.dz);
+    scene->pixel[0] = scale * positive_or_one(nim.dx);
+    scene->pixel[1] = scale * positive_or_one(nim.dy);
+    scene->spacing = scale * positive_or_one(nim.dz);
     for (int i = 0; i < 3; ++i)
       scene->origin[i] = 0;
     for (int i = 0; i < 9; ++i)
       scene->directions[i] = i % 4 == 0;
     return true;
   }
-  const nifti_dmat44 &a = nim.sform_code > 0 ? nim.sto_xyz : nim.qto_xyz;
+  nifti_dmat44 a = nim.sform_code > 0 ? nim.sto_xyz : nim.qto_xyz;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column)
+      a.m[row][column] *= scale;
   double lengths[3];
   for (int column = 0; column < 3; ++column) {
     lengths[column] = std::sqrt(a.m[0][column] * a.m[0][column] + a.m[1][column] * a.m[1][column] +

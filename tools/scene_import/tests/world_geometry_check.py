@@ -130,6 +130,23 @@ def check_rescale(folder):
     check(list(voxels) == [0, 0, 64, 128, 255, 255], "rescaled voxels %s" % list(voxels))
 
 
+def check_units(folder):
+    """A file in metres gives the same millimetres as the same file in millimetres."""
+    data = nifti_orders.labelled_volume()
+    centres = []
+    for unit, factor in (("mm", 1.0), ("meter", 0.001), ("micron", 1000.0)):
+        path = os.path.join(folder, "units_%s.nii" % unit)
+        affine = nifti_orders.BASE_AFFINE.copy()
+        affine[:3] *= factor
+        image = nib.Nifti1Image(data, affine)
+        image.header.set_xyzt_units(unit)
+        nib.save(image, path)
+        centres.append(centre_and_axes(path, nifti_orders.LABEL, os.path.join(folder, "u.BIM"))[0])
+    if all(c is not None for c in centres):
+        check(np.abs(centres[1] - centres[0]).max() < 1e-4 and
+              np.abs(centres[2] - centres[0]).max() < 1e-4, "units: centres %s" % centres)
+
+
 def check_atlas(folder):
     if not os.path.exists(ATLAS):
         print("note: %s is not installed; the atlas check is skipped" % ATLAS)
@@ -145,6 +162,7 @@ with tempfile.TemporaryDirectory() as work:
     check_storage_orders(work)
     check_refusals(work)
     check_rescale(work)
+    check_units(work)
     check_atlas(work)
 for failure in failures:
     print("FAILED:", failure)
