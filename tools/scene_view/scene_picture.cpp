@@ -1,5 +1,7 @@
 #include "scene_picture.h"
 
+#include "label_font.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -96,7 +98,7 @@ void show_text(cairo_t *cr, const char *text, double centre_x, double baseline, 
 
 void label_panels(cairo_surface_t *surface, const std::vector<Panel> &panels) {
   cairo_t *cr = cairo_create(surface);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  use_label_font(cr);
   cairo_set_font_size(cr, 12);
   cairo_set_source_rgb(cr, 0.85, 0.85, 1.0);
   for (const Panel &p : panels) {

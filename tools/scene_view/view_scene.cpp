@@ -45,6 +45,10 @@ bool read_view_scene(const std::string &path, ViewScene *scene, std::string *err
   FileHeader header;
   int header_result = 0;
   const SceneError rc = read_scene(path.c_str(), &header, &header_result, &scene->grid);
+  if (rc == SceneError::not_a_scene && header_result == K_NO_MEMORY) {
+    *error = path + " cannot be read: out of memory for its header";
+    return false;
+  }
   if (rc != SceneError::none) {
     *error = path + " " + scene_error_text(rc);
     if (rc == SceneError::not_a_scene)
