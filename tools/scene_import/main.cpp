@@ -40,6 +40,14 @@ int import_scene(const ImportRequest &req) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.input, why.c_str());
     return 1;
   }
+  // The mapping is reported and flushed first, so a report that cannot be written leaves no scene.
+  if (!mapping.empty()) {
+    std::printf("%s\n", mapping.c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "scene_import: the value mapping cannot be written\n");
+      return 1;
+    }
+  }
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(layout_of(scene, req.input), &store);
   const SceneError error = write_scene(req.output, header, scene.volume);
@@ -47,10 +55,7 @@ int import_scene(const ImportRequest &req) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.output, scene_error_text(error));
     return 1;
   }
-  if (mapping.empty())
-    return 0;
-  std::printf("%s\n", mapping.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+  if (!mapping.empty() && std::fclose(stdout) != 0) {
     std::fprintf(stderr, "scene_import: the value mapping cannot be written\n");
     return 1;
   }

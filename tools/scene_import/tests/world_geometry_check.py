@@ -128,6 +128,13 @@ def check_rescale(folder):
                                                                           result.stderr))
     voxels = open(scene, "rb").read()[-6:] if os.path.exists(scene) else b""
     check(list(voxels) == [0, 0, 64, 128, 255, 255], "rescaled voxels %s" % list(voxels))
+    unwritten = os.path.join(folder, "unwritten.IM0")
+    with open("/dev/full", "w") as full:
+        lost = subprocess.run([SCENE_IMPORT, "--nifti", path, "--bits", "8", "--rescale", "0", "1",
+                               "-o", unwritten], stdout=full, stderr=subprocess.PIPE, text=True)
+    check(lost.returncode == 1 and lost.stderr == "scene_import: the value mapping cannot be "
+          "written\n" and not os.path.exists(unwritten),
+          "mapping to a full disk: %d %r" % (lost.returncode, lost.stderr))
 
 
 def check_units(folder):
