@@ -80,3 +80,17 @@ def test_nifti_images_become_scenes_and_back_with_their_geometry():
     back = koralin.to_nifti(scene)
     np.testing.assert_array_equal(np.asanyarray(back.dataobj), data)
     np.testing.assert_allclose(back.affine, oblique_affine(), atol=1e-6)
+
+
+def test_to_nifti_of_a_loaded_scene_is_what_scene_export_writes(tmp_path, program):
+    nibabel = pytest.importorskip("nibabel")
+    data = np.zeros((7, 5, 4), np.uint16)
+    data[1, 2, 3], data[6, 0, 1] = 500, 7
+    source = tmp_path / "s.nii.gz"
+    nibabel.save(nibabel.Nifti1Image(data, oblique_affine()), source)
+    program("scene_import", "--nifti", source, "--bits", 16, "-o", tmp_path / "s.scene")
+    program("scene_export", tmp_path / "s.scene", "-o", tmp_path / "e.nii.gz")
+    exported = nibabel.load(tmp_path / "e.nii.gz")
+    ours = koralin.to_nifti(koralin.load(tmp_path / "s.scene"))
+    np.testing.assert_array_equal(np.asanyarray(ours.dataobj), np.asanyarray(exported.dataobj))
+    np.testing.assert_allclose(ours.affine, exported.affine, atol=1e-5)
