@@ -19,16 +19,22 @@ struct EdgeRef {
 };
 
 double graph_weight(const DirectedGraph &graph, const EdgeRef &e) {
-  return graph.weights[e.source][e.out_index].weight;
+  return out_weight(graph, e.source, e.out_index).weight;
 }
 
 // The entering list as EdgeNodes whose working weights are the graph's plus offset.
 std::vector<EdgeNode> with_working_weights(const DirectedGraph &graph,
                                            const std::vector<EdgeRef> &fresh, double offset) {
-  std::vector<EdgeNode> nodes;
-  nodes.reserve(fresh.size());
-  for (const EdgeRef &e : fresh)
-    nodes.push_back(EdgeNode{e.source, e.out_index, offset + graph_weight(graph, e)});
+  // The weights lie one per source vertex, far apart: asking for them a few entries ahead
+  // overlaps the cache misses.
+  constexpr std::size_t ahead = 16;
+  std::vector<EdgeNode> nodes(fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (i + ahead < fresh.size())
+      __builtin_prefetch(&out_weight(graph, fresh[i + ahead].source, fresh[i + ahead].out_index));
+    const EdgeRef &e = fresh[i];
+    nodes[i] = EdgeNode{e.source, e.out_index, offset + graph_weight(graph, e)};
+  }
   return nodes;
 }
 
@@ -328,7 +334,7 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
     const auto best = static_cast<std::uint32_t>(forest.chosen.size());
     forest.chosen.push_back(
         ForestNode{Edge{lightest.source, graph.targets[lightest.source][lightest.out_index],
-                        &graph.weights[lightest.source][lightest.out_index]},
+                        &out_weight(graph, lightest.source, lightest.out_index)},
                    lightest.weight,
                    none,
                    {},

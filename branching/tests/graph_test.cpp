@@ -47,6 +47,16 @@ TEST(DirectedGraph, AddEdgeGrowsToItsEndpointsAndWeightRecordsStayPut) {
       presented = e.weight_record;
   });
   EXPECT_EQ(presented, first.weight_record);
+  // Every weight of the 1001 edges of vertex 0 reads back as added, across its storage blocks.
+  std::vector<double> weights;
+  for_each_edge(g, [&](const Edge &e) {
+    if (e.source == 0)
+      weights.push_back(e.weight_record->weight);
+  });
+  ASSERT_EQ(weights.size(), 1001u);
+  EXPECT_EQ(weights[0], 7.0);
+  for (std::uint32_t k = 0; k < 1000; ++k)
+    EXPECT_EQ(weights[k + 1], double(k)) << k;
 }
 
 TEST(DisjointSets, UnionOfSingletonsKeepsTheSecondAsRepresentative) {
