@@ -4,34 +4,58 @@
 #include "scene_voxels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
+
+// The first x after `from`, up to end, with row[x] != value, eight bytes at a time: the lowest
+// set bit of a word XOR the value repeated marks the first differing value (x86 and ARM read
+// words little-endian; elsewhere the loop below does the work alone).
+template <typename T> int run_end(const T *row, int from, int end, T value) {
+  constexpr int n = sizeof(std::uint64_t) / sizeof(T);
+  const std::uint64_t repeated = ~std::uint64_t{0} / std::numeric_limits<T>::max() * value;
+  int x = from + 1;
+  if constexpr (std::endian::native == std::endian::little)
+    for (; x + n <= end; x += n) {
+      std::uint64_t w;
+      std::memcpy(&w, row + x, sizeof w);
+      if (const std::uint64_t differ = w ^ repeated; differ != 0)
+        return x + std::countr_zero(differ) / (8 * int(sizeof(T)));
+    }
+  while (x < end && row[x] == value)
+    ++x;
+  return x;
+}
 
 template <typename T>
 void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
                         std::vector<int> *slot_of_value, std::vector<LabelVoxels> *labels) {
   std::vector<int> &slot = *slot_of_value;
+  // A local copy: stores of byte values may alias anything, and would force a reload every time.
+  const int columns = g.columns;
   for (int z = 0; z < g.slices; ++z)
     for (int y = 0; y < g.rows; ++y) {
       T *row = values + row_start(g, z, y);
-      for (int x = first_nonzero(row, 0, g.columns); x < g.columns;) {
+      const int first = first_nonzero(row, 0, columns);
+      for (int x = first; x < columns;) {
         const T value = row[x];
-        int end = x + 1;
-        while (end < g.columns && row[end] == value)
-          ++end;
+        const int end = run_end(row, x, columns, value);
         int s = slot[value];
         if (s < 0 && take_new) {
           s = slot[value] = int(labels->size());
           labels->push_back({value, {}});
         }
-        if (s >= 0) {
+        if (s >= 0)
           (*labels)[s].runs.push_back({z, y, x, end});
-          std::fill(row + x, row + end, T{1});
-        }
-        x = first_nonzero(row, end, g.columns);
+        x = first_nonzero(row, end, columns);
       }
+      // One sweep of the row rather than a fill per run: runs are short, the row is in cache.
+      if (first < columns)
+        for (int x = first; x < columns; ++x)
+          row[x] = row[x] != 0;
     }
 }
 

@@ -16,7 +16,7 @@ struct LabelVoxels {
 
 // Lists the voxels of every distinct non-zero value of *values (or, when wanted is not empty, of
 // the values in wanted only, each listed even when absent), ascending by value, in one pass, and
-// sets each listed voxel to 1 so that the labels' voxels weigh alike in every later sum.
+// sets every non-zero voxel to 1 so that the labels' voxels weigh alike in every later sum.
 // May throw std::bad_alloc.
 std::vector<LabelVoxels> split_by_label(SceneVoxels *values, const SceneGeometry &g,
                                         const std::vector<int> &wanted);

@@ -7,6 +7,7 @@
 #include "table_objects.h"
 #include "table_output.h"
 #include "table_request.h"
+#include "table_scene.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,9 +31,9 @@ static int run(const TableRequest &req) {
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
-  TableScene scene;
-  if (!read_table_scene(req.scene, &scene, &why))
-    return fail(req.scene, why);
+  Scene scene;
+  if (const Failure f = read_scene(req.scene, &scene); f != Failure::none)
+    return fail(req.scene, read_failure_text(f));
   std::vector<TableObject> objects;
   if (req.by_label) {
     objects = label_objects(&scene, tree, req.labels, names);

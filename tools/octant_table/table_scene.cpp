@@ -1,41 +1,29 @@
 #include "table_scene.h"
 
-#include "failures.h"
-#include "read_scene.h"
 #include "scene_file.h"
 
-#include <algorithm>
+#include <cstdlib>
 
-bool read_table_scene(const char *path, TableScene *scene, std::string *why) {
-  SceneVolume volume;
-  int header_result = 0;
-  const SceneError error = read_scene(path, &scene->header, &header_result, &volume);
-  if (error != SceneError::none) {
-    *why = scene_error_text(error);
-    return false;
+const char *read_failure_text(Failure f) {
+  switch (f) {
+  case Failure::cannot_open_input:
+    return scene_error_text(SceneError::cannot_open);
+  case Failure::bad_header:
+    // The reader does not tell a refused header from dictionaries that cannot be loaded; an unset
+    // KORALIN_ENV is by far the most common cause of the latter.
+    return scene_error_text(std::getenv("KORALIN_ENV") == nullptr ? SceneError::missing_dictionary
+                                                                  : SceneError::not_a_scene);
+  case Failure::not_image0:
+    return scene_error_text(SceneError::not_image0);
+  case Failure::bad_scene_size:
+    return scene_error_text(SceneError::bad_geometry);
+  case Failure::unreadable_depth:
+    return scene_error_text(SceneError::unsupported_bits);
+  case Failure::cannot_read_data:
+    return scene_error_text(SceneError::short_data);
+  case Failure::out_of_memory:
+    return scene_error_text(SceneError::no_memory);
+  default:
+    return "cannot be read";
   }
-  const SceneRecord &scn = scene->header.scn;
-  SliceLayout layout;
-  if (!slice_layout(scn, &layout) || layout.slices != volume.slices) {
-    *why = "has no slice location for every slice";
-    return false;
-  }
-  scene->bits = volume.bits;
-  if (make_scene_geometry(volume.width, volume.height, volume.slices, scn.xypixsz[0],
-                          scn.xypixsz[1], scn.loc_of_subscenes + layout.first_location,
-                          &scene->geometry) != Failure::none ||
-      allocate_scene_voxels(scene->geometry, volume.bits, &scene->voxels) != Failure::none) {
-    *why = scene_error_text(SceneError::no_memory); // the size itself was checked by read_scene
-    return false;
-  }
-  // The volume is let go as soon as it is copied, so that only one copy of the voxels is kept.
-  if (volume.bits == 16) {
-    std::copy(volume.words.begin(), volume.words.end(), scene->voxels.words.begin());
-    volume.words = {};
-  } else {
-    std::copy(volume.bytes.begin(), volume.bytes.end(), scene->voxels.bytes.begin());
-    volume.bytes = {};
-  }
-  scene->frame = report_frame(scn);
-  return true;
 }

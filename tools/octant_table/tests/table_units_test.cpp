@@ -214,7 +214,7 @@ TEST(SplitByLabel, GivesEachLabelTheRunsOfItsOwnMask) {
       for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 6; ++x) {
           const int v = before.at(x, y, z);
-          EXPECT_EQ(scene.at(x, y, z), v == 0 || v == 9 ? v : 1) << x << " " << y << " " << z;
+          EXPECT_EQ(scene.at(x, y, z), v == 0 ? 0 : 1) << x << " " << y << " " << z;
         }
     // Without a list every non-zero value counts.
     SmallScene again = before;
