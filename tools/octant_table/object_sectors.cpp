@@ -39,8 +39,19 @@ void compute_sector(const std::vector<VoxelRun> &voxels, const SceneVoxels &valu
 
 } // namespace
 
+std::vector<SectorVisit> sector_order(const SectorTree &tree) {
+  std::vector<SectorVisit> order;
+  order.reserve(tree.count);
+  walk_sectors(tree.nlevels, [&](const SectorVisit &v) {
+    order.push_back(v);
+    return Failure::none;
+  });
+  return order;
+}
+
 void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
-                     const SceneGeometry &g, const SectorTree &tree, const ReportFrame &frame,
+                     const SceneGeometry &g, const SectorTree &tree,
+                     const std::vector<SectorVisit> &order, const ReportFrame &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures) {
   const int nlevels = tree.nlevels;
   scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root
@@ -50,7 +61,7 @@ void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &value
   // visited there last, which the walk's next level splits.
   std::vector<int> split_of(nlevels, -1);
   std::vector<const std::vector<VoxelRun> *> visited(nlevels, nullptr);
-  walk_sectors(nlevels, [&](const SectorVisit &v) {
+  for (const SectorVisit &v : order) {
     const std::vector<VoxelRun> *voxels = &root;
     if (v.level > 0) {
       const int p = tree.parent[v.number];
@@ -64,8 +75,7 @@ void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &value
     }
     visited[v.level] = voxels;
     compute_sector(*voxels, values, g, &scratch->sectors[v.number], &(*figures)[v.number]);
-    return Failure::none;
-  });
+  }
   for (SectorFigures &f : *figures)
     if (f.mass > 0)
       convert_to_frame(frame, f.centre, f.axes);

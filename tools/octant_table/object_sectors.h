@@ -27,11 +27,15 @@ struct SectorScratch {
   std::vector<Sector> sectors;                               // scene coordinates, by number
 };
 
+// The visits of the sector walk of tree, in preorder: walked once, and followed for every object.
+std::vector<SectorVisit> sector_order(const SectorTree &tree);
+
 // Describes the object made of the voxels `root` of the scene, weighted by their values, and its
 // sectors down to tree.nlevels levels, in preorder, into *figures (tree.count entries): the split
 // of each sector into octants, its statistics, and the octants of sectors without axes follow the
 // octant core exactly, so every number equals the one octant_axes computes for a scene of this
 // object alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
 void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
-                     const SceneGeometry &g, const SectorTree &tree, const ReportFrame &frame,
+                     const SceneGeometry &g, const SectorTree &tree,
+                     const std::vector<SectorVisit> &order, const ReportFrame &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures);

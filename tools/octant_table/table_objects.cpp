@@ -12,8 +12,8 @@ bool whole_scene_object(const Scene &scene, const SectorTree &tree, TableObject 
   if (runs.empty())
     return false;
   SectorScratch scratch;
-  describe_object(runs, scene.voxels, scene.geometry, tree, report_frame(scene.header.scn),
-                  &scratch, &object->sectors);
+  describe_object(runs, scene.voxels, scene.geometry, tree, sector_order(tree),
+                  report_frame(scene.header.scn), &scratch, &object->sectors);
   return true;
 }
 
@@ -27,13 +27,14 @@ std::vector<TableObject> label_objects(Scene *scene, const SectorTree &tree,
     throw std::bad_alloc();
   std::vector<TableObject> objects(labels.size());
   const ReportFrame frame = report_frame(scene->header.scn);
+  const std::vector<SectorVisit> order = sector_order(tree);
   SectorScratch scratch;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     TableObject &object = objects[i];
     object.label = labels[i].value;
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
-    describe_object(labels[i].runs, scene->voxels, scene->geometry, tree, frame, &scratch,
+    describe_object(labels[i].runs, scene->voxels, scene->geometry, tree, order, frame, &scratch,
                     &object.sectors);
   }
   return objects;

@@ -241,7 +241,7 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
   const ReportFrame frame = {true, {100, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
   SectorScratch scratch;
   std::vector<SectorFigures> figures;
-  describe_object(runs, scene.voxels, scene.g, tree, frame, &scratch, &figures);
+  describe_object(runs, scene.voxels, scene.g, tree, sector_order(tree), frame, &scratch, &figures);
   ASSERT_EQ(figures.size(), 9u);
   const TableObject object{37, "Hippocampus_L", figures};
   const std::vector<SectorPlace> places = sector_places(tree);
