@@ -31,9 +31,9 @@ static int run(const TableRequest &req) {
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
-  Scene scene;
-  if (const Failure f = read_scene(req.scene, &scene); f != Failure::none)
-    return fail(req.scene, read_failure_text(f));
+  TableScene scene;
+  if (!read_table_scene(req.scene, &scene, &why))
+    return fail(req.scene, why);
   std::vector<TableObject> objects;
   if (req.by_label) {
     objects = label_objects(&scene, tree, req.labels, names);

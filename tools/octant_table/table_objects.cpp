@@ -2,22 +2,21 @@
 
 #include "label_runs.h"
 #include "memory_limit.h"
-#include "report.h"
 
 #include <new>
 
-bool whole_scene_object(const Scene &scene, const SectorTree &tree, TableObject *object) {
+bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object) {
   std::vector<VoxelRun> runs;
   collect_runs(scene.voxels, scene.geometry, &runs);
   if (runs.empty())
     return false;
   SectorScratch scratch;
-  describe_object(runs, scene.voxels, scene.geometry, tree, sector_order(tree),
-                  report_frame(scene.header.scn), &scratch, &object->sectors);
+  describe_object(runs, scene.voxels, scene.geometry, tree, sector_order(tree), scene.frame,
+                  &scratch, &object->sectors);
   return true;
 }
 
-std::vector<TableObject> label_objects(Scene *scene, const SectorTree &tree,
+std::vector<TableObject> label_objects(TableScene *scene, const SectorTree &tree,
                                        const std::vector<int> &wanted,
                                        const std::map<int, std::string> &names) {
   const std::vector<LabelVoxels> labels = split_by_label(&scene->voxels, scene->geometry, wanted);
@@ -26,7 +25,6 @@ std::vector<TableObject> label_objects(Scene *scene, const SectorTree &tree,
                       sizeof(SectorFigures)))
     throw std::bad_alloc();
   std::vector<TableObject> objects(labels.size());
-  const ReportFrame frame = report_frame(scene->header.scn);
   const std::vector<SectorVisit> order = sector_order(tree);
   SectorScratch scratch;
   for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -34,8 +32,8 @@ std::vector<TableObject> label_objects(Scene *scene, const SectorTree &tree,
     object.label = labels[i].value;
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
-    describe_object(labels[i].runs, scene->voxels, scene->geometry, tree, order, frame, &scratch,
-                    &object.sectors);
+    describe_object(labels[i].runs, scene->voxels, scene->geometry, tree, order, scene->frame,
+                    &scratch, &object.sectors);
   }
   return objects;
 }

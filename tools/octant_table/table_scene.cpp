@@ -1,8 +1,12 @@
 #include "table_scene.h"
 
+#include "read_scene.h"
 #include "scene_file.h"
 
 #include <cstdlib>
+#include <utility>
+
+namespace {
 
 const char *read_failure_text(Failure f) {
   switch (f) {
@@ -26,4 +30,20 @@ const char *read_failure_text(Failure f) {
   default:
     return "cannot be read";
   }
+}
+
+} // namespace
+
+bool read_table_scene(const char *path, TableScene *scene, std::string *why) {
+  Scene read;
+  if (const Failure f = read_scene(path, &read); f != Failure::none) {
+    *why = read_failure_text(f);
+    return false;
+  }
+  scene->header = read.header;
+  scene->geometry = std::move(read.geometry);
+  scene->voxels = std::move(read.voxels);
+  scene->bits = read.header.scn.num_of_bits;
+  scene->frame = report_frame(read.header.scn);
+  return true;
 }

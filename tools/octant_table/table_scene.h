@@ -1,8 +1,22 @@
-// Reading the input scene of octant_table: the octant core's reader, so that the table describes
-// exactly the voxels that octant_axes describes, with messages in the words of the tools.
+// The input scene of octant_table, in the form the octant core works on.
 #pragma once
 
-#include "failures.h"
+#include "imagelib.h"
+#include "report.h"
+#include "scene_geometry.h"
+#include "scene_voxels.h"
 
-// Why read_scene (read_scene.h) failed with f, as a text to follow the file name in a message.
-const char *read_failure_text(Failure f);
+#include <string>
+
+struct TableScene {
+  FileHeader header;      // as read; its heap members live until the process ends
+  SceneGeometry geometry; // where the voxels lie, in scene coordinates
+  SceneVoxels voxels;     // every voxel: 1-bit scenes as bytes 0 and 1, 16-bit in host order
+  int bits;               // 1, 8 or 16
+  ReportFrame frame;      // scene coordinates to the scene's domain
+};
+
+// Reads the scene at path with the octant core's reader, so that the table describes exactly the
+// voxels that octant_axes describes. Returns false with *why set to the reason, in the words of
+// the tools' scene layer (to follow the file name in a message), when it cannot be read.
+bool read_table_scene(const char *path, TableScene *scene, std::string *why);
