@@ -1,3 +1,4 @@
+#include "library_guard.h"
 #include "png_output.h"
 #include "scene_view.h"
 #include "view_request.h"
@@ -24,7 +25,13 @@ static int run(int argc, char **argv) {
   ScenePicture picture;
   if (!make_view(req, &picture, &error))
     return fail(error);
-  if (!write_png_file(picture.surface.get(), req.output, &error))
+  std::string png;
+  {
+    const LibraryGuard guard;
+    if (!encode_png(picture.surface.get(), &png))
+      return fail("the picture cannot be encoded as PNG: out of memory");
+  }
+  if (!write_png_file(png, req.output, &error))
     return fail(error);
   return 0;
 }

@@ -30,7 +30,7 @@ void draw_dot(const ScenePicture &picture, const Panel &panel, const DisplayVolu
   set_colour(cr, colour);
   cairo_arc(cr, std::floor(x) + 0.5, std::floor(y) + 0.5, radius + 0.5, 0, 2 * M_PI);
   cairo_fill(cr);
-  cairo_destroy(cr);
+  finish_drawing(cr);
 }
 
 // Cuts the segment (x0, y0)-(x1, y1) to the rectangle; false when nothing of it is inside.
@@ -76,7 +76,7 @@ void draw_segment(const ScenePicture &picture, const Panel &panel, const Display
   cairo_move_to(cr, x0, y0);
   cairo_line_to(cr, x1, y1);
   cairo_stroke(cr);
-  cairo_destroy(cr);
+  finish_drawing(cr);
 }
 
 } // namespace

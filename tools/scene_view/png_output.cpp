@@ -3,22 +3,30 @@
 #include "output_file.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
-cairo_status_t write_to_file(void *closure, const unsigned char *data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<FILE *>(closure)) == length
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
+cairo_status_t append(void *closure, const unsigned char *data, unsigned int length) {
+  try {
+    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+  } catch (const std::bad_alloc &) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace
 
-bool write_png_file(cairo_surface_t *surface, const std::string &path, std::string *error) {
+bool encode_png(cairo_surface_t *surface, std::string *png) {
+  png->clear();
+  return cairo_surface_write_to_png_stream(surface, append, png) == CAIRO_STATUS_SUCCESS;
+}
+
+bool write_png_file(const std::string &png, const std::string &path, std::string *error) {
   OutputFile out;
   OutputError rc = open_output(path.c_str(), &out);
-  if (rc == OutputError::none &&
-      cairo_surface_write_to_png_stream(surface, write_to_file, out.stream) != CAIRO_STATUS_SUCCESS)
+  if (rc == OutputError::none && std::fwrite(png.data(), 1, png.size(), out.stream) != png.size())
     rc = OutputError::cannot_write;
   if (rc == OutputError::none)
     rc = commit_output(&out);

@@ -112,7 +112,7 @@ void label_panels(cairo_surface_t *surface, const std::vector<Panel> &panels) {
     show_text(cr, letters[2], middle_x, p.top - 5, true);
     show_text(cr, letters[3], middle_x, p.top + p.height + 14, true);
   }
-  cairo_destroy(cr);
+  finish_drawing(cr);
 }
 
 } // namespace
@@ -159,6 +159,13 @@ ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
   label_panels(picture.surface.get(), panels);
   picture.panels = panels;
   return picture;
+}
+
+void finish_drawing(cairo_t *cr) {
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw std::bad_alloc();
 }
 
 bool panel_point(const Panel &panel, const DisplayVolume &base, const double t[3], double *x,

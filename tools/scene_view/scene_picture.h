@@ -50,6 +50,10 @@ struct PanelChoice {
 ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
                         const PanelChoice &choice);
 
+// Destroys a drawing context; throws std::bad_alloc when anything drawn through it failed (Cairo
+// fails only for want of memory here), so a picture never silently lacks a mark.
+void finish_drawing(cairo_t *cr);
+
 // Pixel position in the picture of display index t (of the base volume) on a panel; false when t
 // is not a finite point.
 bool panel_point(const Panel &panel, const DisplayVolume &base, const double t[3], double *x,

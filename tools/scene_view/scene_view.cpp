@@ -1,6 +1,7 @@
 #include "scene_view.h"
 
 #include "axes_report.h"
+#include "library_guard.h"
 #include "overlays.h"
 
 #include <algorithm>
@@ -134,6 +135,7 @@ bool make_view(const ViewRequest &req, ScenePicture *picture, std::string *error
   std::optional<DisplayVolume> overlay;
   if (req.underlay != nullptr)
     overlay = resample_onto(base, object);
+  const LibraryGuard guard;
   *picture = draw_scene(base, overlay ? &*overlay : nullptr, choice);
   if (req.landmarks != nullptr)
     draw_landmarks(picture, base, object, landmarks, req.report != nullptr ? &levels : nullptr);
