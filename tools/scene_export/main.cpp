@@ -29,10 +29,13 @@ int export_scene(const ExportRequest &req) {
     return 1;
   }
   const std::string scene = req.scene;
-  const OutputError written = write_nifti(req.output, volume, geometry,
-                                          "scene_export of " + scene.substr(scene.rfind('/') + 1));
+  int system_error = 0;
+  const OutputError written =
+      write_nifti(req.output, volume, geometry,
+                  "scene_export of " + scene.substr(scene.rfind('/') + 1), &system_error);
   if (written != OutputError::none) {
-    std::fprintf(stderr, "scene_export: %s: %s\n", req.output, output_error_text(written));
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.output,
+                 with_system_reason(output_error_text(written), system_error).c_str());
     return 1;
   }
   return 0;

@@ -6,9 +6,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <getopt.h>
+#include <new>
 #include <unistd.h>
 
 const char *const kExportUsage =
@@ -118,6 +120,44 @@ bool write_bytes(FILE *stream, bool compressed, const nifti_1_header &header,
   return gzclose_w(gz) == Z_OK && ok;
 }
 
+// The NIfTI-1 header of volume with geometry g, made by the NIfTI library; false when the
+// library cannot convert it. The library's failed allocation is thrown as std::bad_alloc.
+bool make_nifti_header(const SceneVolume &volume, const NiftiGeometry &g,
+                       const std::string &description, nifti_1_header *header) {
+  const int64_t dims[8] = {
+      g.size[3] > 1 ? 4 : 3, g.size[0], g.size[1], g.size[2], g.size[3], 1, 1, 1};
+  const QuietStderr quiet; // the tool's message says what went wrong
+  nifti_set_debug_level(0);
+  nifti_image *nim = nifti_make_new_nim(dims, volume.bits == 16 ? DT_UINT16 : DT_UINT8, 0);
+  if (nim == nullptr)
+    throw std::bad_alloc();
+  nifti_dmat44 affine{};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column)
+      affine.m[row][column] = g.affine[row][column];
+  affine.m[3][3] = 1;
+  nim->sto_xyz = affine;
+  nim->sform_code = NIFTI_XFORM_ALIGNED_ANAT;
+  double dx, dy, dz, qfac;
+  nifti_dmat44_to_quatern(affine, &nim->quatern_b, &nim->quatern_c, &nim->quatern_d,
+                          &nim->qoffset_x, &nim->qoffset_y, &nim->qoffset_z, &dx, &dy, &dz, &qfac);
+  nim->qfac = qfac;
+  nim->qform_code = g.orthogonal ? NIFTI_XFORM_ALIGNED_ANAT : NIFTI_XFORM_UNKNOWN;
+  nim->dx = nim->pixdim[1] = g.pixel[0];
+  nim->dy = nim->pixdim[2] = g.pixel[1];
+  nim->dz = nim->pixdim[3] = g.pixel[2];
+  nim->dt = nim->pixdim[4] = g.pixel[3];
+  nim->xyz_units = NIFTI_UNITS_MM;
+  nim->nifti_type = NIFTI_FTYPE_NIFTI1_1;
+  nim->iname_offset = 352; // the 348-byte header and an empty extension block
+  std::snprintf(nim->descrip, sizeof nim->descrip, "%s", description.c_str());
+  const bool converted = nifti_convert_nim2n1hdr(nim, header) == 0;
+  nifti_image_free(nim);
+  if (converted)
+    settle_half_turn(header);
+  return converted;
+}
+
 } // namespace
 
 bool parse_export_request(int argc, char **argv, ExportRequest *req) {
@@ -199,46 +239,21 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
 }
 
 OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &g,
-                        const std::string &description) {
-  const int64_t dims[8] = {
-      g.size[3] > 1 ? 4 : 3, g.size[0], g.size[1], g.size[2], g.size[3], 1, 1, 1};
-  const QuietStderr quiet; // the tool's message says what went wrong
-  nifti_set_debug_level(0);
-  nifti_image *nim = nifti_make_new_nim(dims, volume.bits == 16 ? DT_UINT16 : DT_UINT8, 0);
-  if (nim == nullptr)
-    return OutputError::cannot_write;
-  nifti_dmat44 affine{};
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 4; ++column)
-      affine.m[row][column] = g.affine[row][column];
-  affine.m[3][3] = 1;
-  nim->sto_xyz = affine;
-  nim->sform_code = NIFTI_XFORM_ALIGNED_ANAT;
-  double dx, dy, dz, qfac;
-  nifti_dmat44_to_quatern(affine, &nim->quatern_b, &nim->quatern_c, &nim->quatern_d,
-                          &nim->qoffset_x, &nim->qoffset_y, &nim->qoffset_z, &dx, &dy, &dz, &qfac);
-  nim->qfac = qfac;
-  nim->qform_code = g.orthogonal ? NIFTI_XFORM_ALIGNED_ANAT : NIFTI_XFORM_UNKNOWN;
-  nim->dx = nim->pixdim[1] = g.pixel[0];
-  nim->dy = nim->pixdim[2] = g.pixel[1];
-  nim->dz = nim->pixdim[3] = g.pixel[2];
-  nim->dt = nim->pixdim[4] = g.pixel[3];
-  nim->xyz_units = NIFTI_UNITS_MM;
-  nim->nifti_type = NIFTI_FTYPE_NIFTI1_1;
-  nim->iname_offset = 352; // the 348-byte header and an empty extension block
-  std::snprintf(nim->descrip, sizeof nim->descrip, "%s", description.c_str());
+                        const std::string &description, int *system_error) {
+  *system_error = 0;
   nifti_1_header header;
-  const bool converted = nifti_convert_nim2n1hdr(nim, &header) == 0;
-  nifti_image_free(nim);
-  if (!converted)
+  if (!make_nifti_header(volume, g, description, &header))
     return OutputError::cannot_write;
-  settle_half_turn(&header);
-
   OutputFile out;
-  const OutputError opened = open_output(path, &out);
-  if (opened != OutputError::none)
-    return opened;
-  if (!write_bytes(out.stream, ends_with(path, ".gz"), header, volume))
-    return OutputError::cannot_write; // out removes the temporary file
-  return commit_output(&out);
+  OutputError error = open_output(path, &out);
+  if (error == OutputError::none) {
+    if (write_bytes(out.stream, ends_with(path, ".gz"), header, volume)) {
+      error = commit_output(&out);
+    } else {
+      out.system_error = errno;
+      error = OutputError::cannot_write; // out removes the temporary file
+    }
+  }
+  *system_error = out.system_error;
+  return error;
 }

@@ -42,6 +42,7 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
 // Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
 // NIfTI-1 file: sform and qform code 2 (aligned to an anatomy), the qform left unset (code 0) for
 // directions that are not at right angles, millimetres. description goes into descrip (cut to
-// 79 characters). Returns the writer's error; OutputError::none when the file is complete.
+// 79 characters). Returns the writer's error, OutputError::none when the file is complete, with
+// the errno of a failed system call in *system_error (0 for none).
 OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &geometry,
-                        const std::string &description);
+                        const std::string &description, int *system_error);

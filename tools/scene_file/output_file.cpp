@@ -113,17 +113,23 @@ const char *output_error_text(OutputError error) {
   return "unknown error";
 }
 
+std::string with_system_reason(const char *text, int system_error) {
+  return system_error == 0 ? text : std::string(text) + " (" + std::strerror(system_error) + ")";
+}
+
 OutputFile::~OutputFile() {
   abandon_output(this);
 }
 
 OutputError open_output(const char *destination, OutputFile *out) {
   abandon_output(out);
+  out->system_error = 0;
   mode_t mode = creation_mode();
   switch (check_destination(destination, &mode)) {
   case Destination::refused:
     return OutputError::not_regular;
   case Destination::unknown:
+    out->system_error = errno;
     return OutputError::cannot_create;
   case Destination::absent:
   case Destination::replaceable:
@@ -135,6 +141,7 @@ OutputError open_output(const char *destination, OutputFile *out) {
   watch_interrupts();
   const int fd = mkstemp(out->temporary.data());
   if (fd < 0) {
+    out->system_error = errno;
     out->temporary.clear();
     return OutputError::cannot_create;
   }
@@ -142,6 +149,7 @@ OutputError open_output(const char *destination, OutputFile *out) {
   fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
   out->stream = fdopen(fd, "wb+");
   if (out->stream == nullptr) {
+    out->system_error = errno;
     close(fd);
     abandon_output(out);
     return OutputError::cannot_create;
@@ -155,6 +163,7 @@ OutputError commit_output(OutputFile *out, bool (*close_stream)(FILE *)) {
   FILE *fp = out->stream;
   out->stream = nullptr; // whatever close_stream does, the stream is not touched again
   if (!(close_stream != nullptr ? close_stream(fp) : flush_and_close(fp))) {
+    out->system_error = errno;
     abandon_output(out);
     return OutputError::cannot_write;
   }
@@ -165,6 +174,7 @@ OutputError commit_output(OutputFile *out, bool (*close_stream)(FILE *)) {
     return OutputError::not_regular;
   }
   if (std::rename(out->temporary.c_str(), out->destination.c_str()) != 0) {
+    out->system_error = errno;
     abandon_output(out);
     return OutputError::cannot_write;
   }

@@ -36,6 +36,10 @@ enum class OutputError {
 // A short fixed text for each error, to follow the destination's name in a message.
 const char *output_error_text(OutputError error);
 
+// text with the system's reason in brackets when system_error (an errno value, as kept by the
+// writers below) is not 0: "cannot be written (No space left on device)".
+std::string with_system_reason(const char *text, int system_error);
+
 // A file being written under a temporary name. Not copied; one record per output.
 struct OutputFile {
   OutputFile() = default;
@@ -46,11 +50,14 @@ struct OutputFile {
   std::string destination;
   std::string temporary;  // empty when there is no temporary file (not opened, committed, removed)
   FILE *stream = nullptr; // open for update ("wb+"); owned by this record until it is closed
+  int system_error = 0;   // errno of the step that failed, 0 when none is known
 };
 
 // Checks the destination and makes the temporary file beside it, open as out->stream.
 OutputError open_output(const char *destination, OutputFile *out);
 
+// Both steps set out->system_error where a system call failed.
+//
 // Closes the stream and renames the temporary file onto the destination. close_stream is called
 // exactly once on out->stream, must close it on success and may leave it open or closed on
 // failure: the stream is never used again either way (a failed close may leak it, never free it

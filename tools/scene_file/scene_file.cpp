@@ -4,6 +4,7 @@
 #include "output_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -229,11 +230,11 @@ bool finish_scene_stream(FILE *fp) {
   return false;
 }
 
-SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume) {
-  if (!volume_is_consistent(volume))
-    return SceneError::cannot_write;
-  OutputFile out;
-  switch (open_output(path, &out)) {
+namespace {
+
+SceneError write_scene_file(const char *path, const FileHeader &header, const SceneVolume &volume,
+                            OutputFile *out) {
+  switch (open_output(path, out)) {
   case OutputError::none:
     break;
   case OutputError::not_regular:
@@ -245,15 +246,18 @@ SceneError write_scene(const char *path, const FileHeader &header, const SceneVo
   }
   int rc;
   try {
-    rc = write_scene_content(out.stream, header, volume);
+    rc = write_scene_content(out->stream, header, volume);
   } catch (const std::bad_alloc &) {
     return SceneError::no_memory; // out removes its temporary file
   }
   if (rc == K_NO_ENVIRONMENT || rc == K_NO_DICTIONARY)
     return SceneError::missing_dictionary;
-  if (!header_result_usable(rc))
+  if (!header_result_usable(rc)) {
+    if (std::ferror(out->stream))
+      out->system_error = errno;
     return SceneError::cannot_write;
-  switch (commit_output(&out, finish_scene_stream)) {
+  }
+  switch (commit_output(out, finish_scene_stream)) {
   case OutputError::none:
     return SceneError::none;
   case OutputError::not_regular:
@@ -263,6 +267,19 @@ SceneError write_scene(const char *path, const FileHeader &header, const SceneVo
     break;
   }
   return SceneError::cannot_write;
+}
+
+} // namespace
+
+SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
+                       int *system_error) {
+  if (!volume_is_consistent(volume))
+    return SceneError::cannot_write;
+  OutputFile out;
+  const SceneError error = write_scene_file(path, header, volume, &out);
+  if (system_error != nullptr)
+    *system_error = error == SceneError::none ? 0 : out.system_error;
+  return error;
 }
 
 namespace {

@@ -71,7 +71,10 @@ VoxelStats voxel_stats(const SceneVolume &volume);
 // when all of it was written and finished with KCloseData, with the destination rules of
 // output_file.h: a failure leaves no partial file and never damages a file already at path.
 // header must describe volume's geometry; KWriteHeader results of 106 and 107 are accepted.
-SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume);
+// *system_error, when given, receives the errno of the system call that failed (0 for none), for
+// with_system_reason of output_file.h.
+SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
+                       int *system_error = nullptr);
 
 // The two steps of write_scene on an open stream, for writers of deliberately odd files (test
 // fixtures). write_scene_content writes header at the start of fp (open for update) and then

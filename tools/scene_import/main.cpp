@@ -1,6 +1,7 @@
 // scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 or NIfTI-2 file.
 #include "import_voxels.h"
 #include "new_scene_header.h"
+#include "output_file.h"
 
 #include <cstdio>
 #include <exception>
@@ -50,9 +51,11 @@ int import_scene(const ImportRequest &req) {
   }
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(layout_of(scene, req.input), &store);
-  const SceneError error = write_scene(req.output, header, scene.volume);
+  int system_error = 0;
+  const SceneError error = write_scene(req.output, header, scene.volume, &system_error);
   if (error != SceneError::none) {
-    std::fprintf(stderr, "scene_import: %s: %s\n", req.output, scene_error_text(error));
+    std::fprintf(stderr, "scene_import: %s: %s\n", req.output,
+                 with_system_reason(scene_error_text(error), system_error).c_str());
     return 1;
   }
   if (!mapping.empty() && std::fclose(stdout) != 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "phantom_request.h"
 #include "scene_file.h"
 
@@ -64,14 +65,16 @@ int write_phantom(const PhantomRequest &req) {
     return 1;
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(req.geometry, &store);
-  const SceneError error = write_scene(req.out_path, header, volume);
+  int system_error = 0;
+  const SceneError error = write_scene(req.out_path, header, volume, &system_error);
   if (error == SceneError::missing_dictionary)
     std::fprintf(stderr, "scene_phantom: KORALIN_ENV must name the folder that holds "
                          "FILES/SCENE_V1.0.SPC\n");
   else if (error == SceneError::cannot_create)
     std::fprintf(stderr, "scene_phantom: cannot create %s\n", req.out_path);
   else if (error != SceneError::none)
-    std::fprintf(stderr, "scene_phantom: %s: %s\n", req.out_path, scene_error_text(error));
+    std::fprintf(stderr, "scene_phantom: %s: %s\n", req.out_path,
+                 with_system_reason(scene_error_text(error), system_error).c_str());
   return error == SceneError::none ? 0 : 1;
 }
 

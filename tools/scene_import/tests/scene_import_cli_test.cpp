@@ -128,7 +128,9 @@ TEST(SceneImportCli, RefusesInputThatDoesNotFitAndWritesNothing) {
   const ProgramRun run = scene_import(
       {"--raw", six, "--size", "3", "2", "1", "--bits", "8", "-o", dir.file("no/out")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("no/out: cannot be created\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("no/out: cannot be created (No such file or directory)\n"),
+            std::string::npos)
+      << run.err;
 }
 
 #ifdef KORALIN_HAVE_NIFTI
