@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#ifdef KORALIN_HAVE_NIFTI
+#include <nifti2_io.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +315,71 @@ TEST(OctantTableCli, AtlasLabelsAreNamedAndMatchTheirOwnScenes) {
   ASSERT_EQ(own.size(), 9u);
   for (int s = 0; s < 9; ++s)
     EXPECT_EQ(sector_fields(rows[9 * 36 + s]), sector_fields(own[s])) << "sector " << s;
+}
+
+// Counts, centres in world millimetres and the covariance of every label, from the atlas's own
+// voxels and affine as the NIfTI library reads them, summed in long double.
+TEST(OctantTableCli, AtlasLabelsHaveTheMomentsOfTheirVoxelsInWorldMillimetres) {
+  if (!std::filesystem::exists(kAtlas))
+    GTEST_SKIP() << "mricron-data is not installed";
+  nifti_image *nim = nifti_image_read(kAtlas.c_str(), 1);
+  ASSERT_NE(nim, nullptr);
+  ASSERT_EQ(nim->datatype, DT_UINT8);
+  const nifti_dmat44 a = nim->sform_code > 0 ? nim->sto_xyz : nim->qto_xyz;
+  struct Sums {
+    long double n = 0, s[3] = {}, ss[3][3] = {};
+  };
+  std::vector<Sums> sums(256);
+  const auto *v = static_cast<const unsigned char *>(nim->data);
+  for (int k = 0; k < nim->nz; ++k)
+    for (int j = 0; j < nim->ny; ++j)
+      for (int i = 0; i < nim->nx; ++i) {
+        Sums &t = sums[v[(std::size_t(k) * nim->ny + j) * nim->nx + i]];
+        long double p[3];
+        for (int r = 0; r < 3; ++r)
+          p[r] = a.m[r][0] * i + a.m[r][1] * j + a.m[r][2] * k + a.m[r][3];
+        t.n += 1;
+        for (int r = 0; r < 3; ++r) {
+          t.s[r] += p[r];
+          for (int c = 0; c < 3; ++c)
+            t.ss[r][c] += p[r] * p[c];
+        }
+      }
+  nifti_image_free(nim);
+
+  TempDir dir;
+  const std::string atlas = dir.file("aal");
+  make(SCENE_IMPORT_BIN, {"--nifti", kAtlas, "--bits", "8", "-o", atlas});
+  const std::vector<Row> rows = table_rows(octant_table({atlas, "--labels"}));
+  ASSERT_EQ(rows.size(), 116u);
+  for (const Row &row : rows) {
+    const Sums &t = sums[std::stoi(row[0])];
+    EXPECT_EQ(row[5], std::to_string(static_cast<long long>(t.n))) << "label " << row[0];
+    long double centre[3], k[3][3];
+    for (int r = 0; r < 3; ++r) {
+      centre[r] = t.s[r] / t.n;
+      EXPECT_NEAR(std::stod(row[7 + r]), double(centre[r]), 1e-9) << "label " << row[0];
+    }
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        k[r][c] = t.ss[r][c] / t.n - centre[r] * centre[c];
+    // The eigenvalues are those of k when their sum, the sum of their squares and their product
+    // are k's trace, squared norm and determinant.
+    const double l[3] = {std::stod(row[11]), std::stod(row[12]), std::stod(row[13])};
+    long double norm = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        norm += k[r][c] * k[r][c];
+    const long double det = k[0][0] * (k[1][1] * k[2][2] - k[1][2] * k[2][1]) -
+                            k[0][1] * (k[1][0] * k[2][2] - k[1][2] * k[2][0]) +
+                            k[0][2] * (k[1][0] * k[2][1] - k[1][1] * k[2][0]);
+    const double scale = l[0];
+    EXPECT_NEAR(l[0] + l[1] + l[2], double(k[0][0] + k[1][1] + k[2][2]), 1e-9 * scale);
+    EXPECT_NEAR(l[0] * l[0] + l[1] * l[1] + l[2] * l[2], double(norm), 1e-9 * scale * scale);
+    EXPECT_NEAR(l[0] * l[1] * l[2], double(det), 1e-9 * scale * scale * scale);
+    EXPECT_GE(l[0], l[1]);
+    EXPECT_GE(l[1], l[2]);
+  }
 }
 #endif
 
