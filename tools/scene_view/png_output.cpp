@@ -2,6 +2,7 @@
 
 #include "output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -26,11 +27,13 @@ bool encode_png(cairo_surface_t *surface, std::string *png) {
 bool write_png_file(const std::string &png, const std::string &path, std::string *error) {
   OutputFile out;
   OutputError rc = open_output(path.c_str(), &out);
-  if (rc == OutputError::none && std::fwrite(png.data(), 1, png.size(), out.stream) != png.size())
+  if (rc == OutputError::none && std::fwrite(png.data(), 1, png.size(), out.stream) != png.size()) {
     rc = OutputError::cannot_write;
+    out.system_error = errno;
+  }
   if (rc == OutputError::none)
     rc = commit_output(&out);
   if (rc != OutputError::none)
-    *error = path + " " + output_error_text(rc);
+    *error = path + " " + with_system_reason(output_error_text(rc), out.system_error);
   return rc == OutputError::none;
 }
