@@ -50,12 +50,14 @@ static int run(const TableRequest &req) {
   }
   OutputFile out;
   OutputError error = open_output(req.output, &out);
-  if (error == OutputError::none && !write_table(out.stream, req.format, objects, tree))
+  if (error == OutputError::none && !write_table(out.stream, req.format, objects, tree)) {
     error = OutputError::cannot_write;
+    out.system_error = errno;
+  }
   if (error == OutputError::none)
     error = commit_output(&out);
   if (error != OutputError::none)
-    return fail(req.output, output_error_text(error));
+    return fail(req.output, with_system_reason(output_error_text(error), out.system_error));
   return 0;
 }
 

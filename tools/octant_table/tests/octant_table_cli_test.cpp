@@ -241,6 +241,28 @@ TEST(OctantTableCli, EachLabelHasTheRowsOfItsOwnScene) {
   }
 }
 
+// A flat square has two equal eigenvalues and a zero one, for which the axes cannot be computed;
+// its sectors are split along the axes the core completes, as octant_axes splits them.
+TEST(OctantTableCli, SectorsWithoutAxesKeepTheirOtherNumbers) {
+  TempDir dir;
+  std::string sheet(9 * 7 * 5, '\0');
+  for (int y = 1; y < 6; ++y)
+    for (int x = 2; x < 7; ++x)
+      sheet[(2 * 7 + y) * 9 + x] = 1;
+  write_file(dir.file("sheet.raw"), sheet);
+  const std::string scene = dir.file("sheet");
+  make(SCENE_IMPORT_BIN,
+       {"--raw", dir.file("sheet.raw"), "--size", "9", "7", "5", "--bits", "8", "-o", scene});
+  const ProgramRun run = octant_table({scene});
+  EXPECT_EQ(run.err, "Cannot compute Eigenvectors\n");
+  const std::vector<Row> rows = table_rows(run);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0][13], "") << "the eigenvalues are known";
+  EXPECT_EQ(rows[0][14], "") << "the axes are not";
+  for (int levels = 1; levels <= 4; ++levels)
+    expect_table_is_report(scene, levels);
+}
+
 TEST(OctantTableCli, JsonHoldsTheRowsOfTheCsv) {
   TempDir dir;
   const std::string scene = import_raw(dir, "labels", label_map(200), 8);
@@ -414,7 +436,7 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
        "octant_table: --levels 12: the sector tables do not fit in memory\n"},
       {{scene, "-o", dir.file("no/such/folder/t.csv")},
        "octant_table: " + dir.file("no/such/folder/t.csv") + ": " +
-           output_error_text(OutputError::cannot_create) + "\n"},
+           output_error_text(OutputError::cannot_create) + " (No such file or directory)\n"},
   };
   for (const auto &c : cases) {
     const ProgramRun run = octant_table(c.args);
