@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -183,4 +186,26 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
   SceneVolume v{};
   EXPECT_EQ(read_scene(dir.file("four").c_str(), &h, &rc, &v), SceneError::missing_dictionary);
   setenv("KORALIN_ENV", env.c_str(), 1);
+}
+
+// A full disk: the write fails with the system's reason, the old scene stays and no temporary
+// file is left.
+TEST(SceneFile, AFullDiskFailsCleanlyAndKeepsTheOldScene) {
+  TempDir dir;
+  const std::string disk = dir.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root): " << std::strerror(errno);
+  const std::string old = disk + "/old.IM0";
+  write_or_fail(old, volume_of(4, 4, 2, 8));
+  const std::string before = read_file(old);
+  const SceneVolume big = volume_of(64, 64, 64, 8);
+  SceneHeaderStore store;
+  const FileHeader h = make_scene_header(layout_of(64, 64, 64, 8), &store);
+  int system_error = 0;
+  EXPECT_EQ(write_scene(old.c_str(), h, big, &system_error), SceneError::cannot_write);
+  EXPECT_EQ(system_error, ENOSPC);
+  EXPECT_EQ(read_file(old), before);
+  EXPECT_EQ(folder_entries(disk), std::vector<std::string>{"old.IM0"});
+  umount(disk.c_str());
 }
