@@ -1,3 +1,4 @@
+#include "new_scene_header.h"
 #include "run_program.h"
 #include "scene_view.h"
 #include "view_fixture.h"
@@ -286,4 +287,35 @@ TEST(Orientation, RealLeftHippocampusIsDrawnOnThePatientsLeft) {
     EXPECT_EQ(x < coronal.left + coronal.width / 2.0, !radiological);
     EXPECT_GT(y, coronal.top + coronal.height / 2.0) << "below the middle of the head";
   }
+}
+
+TEST(Orientation, OfASeriesOfStacksTheFirstIsDrawn) {
+  TempDir dir;
+  const WorldVolume first = marker_volume();
+  write_scene_in_order(dir.file("first.IM0"), first, StorageOrder{});
+  // Two stacks of the volume's size: the marker volume, then one bright everywhere.
+  const int n = first.size[2];
+  const size_t stack = static_cast<size_t>(first.size[0] * first.size[1] * n);
+  SceneVolume both{first.size[0], first.size[1], 2 * n, 8, {}, {}};
+  both.bytes.assign(first.values.begin(), first.values.end());
+  both.bytes.resize(2 * stack, 250);
+  SceneLayout layout{first.size[0], first.size[1], n, 8, 1, 1.5, 2, 0, 255, ""};
+  layout.origin = {-4, -7.5, -6};
+  SceneHeaderStore store;
+  FileHeader header = make_scene_header(layout, &store);
+  SceneRecord &scn = header.scn;
+  scn.dimension = 4;
+  store.domain = {-4, -7.5, -6, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  store.num_of_subscenes = {2, short(n), short(n)};
+  store.loc_of_subscenes = {0, 1};
+  for (int stack_index = 0; stack_index < 2; ++stack_index)
+    for (int z = 0; z < n; ++z)
+      store.loc_of_subscenes.push_back(2.0f * z);
+  scn.domain = store.domain.data();
+  scn.num_of_subscenes = store.num_of_subscenes.data();
+  scn.loc_of_subscenes = store.loc_of_subscenes.data();
+  ASSERT_EQ(write_scene(dir.file("series.IM0").c_str(), header, both), SceneError::none);
+
+  const std::string a = dir.file("first.IM0"), b = dir.file("series.IM0");
+  EXPECT_TRUE(same_pixels(view_of(request_for(a)), view_of(request_for(b))));
 }
