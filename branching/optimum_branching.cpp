@@ -12,28 +12,38 @@ namespace {
 
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
-// An entering edge by where the graph keeps it: the out_index-th edge leaving source.
-struct EdgeRef {
-  std::uint32_t source;
-  std::uint32_t out_index;
-};
-
-double graph_weight(const DirectedGraph &graph, const EdgeRef &e) {
-  return out_weight(graph, e.source, e.out_index).weight;
+// Whether every vertex u sends exactly one edge to each other vertex, in ascending target order:
+// the complete graphs that the driver builds.
+bool complete_in_target_order(const DirectedGraph &graph) {
+  const std::size_t n = graph.targets.size();
+  for (std::uint32_t u = 0; u < n; ++u) {
+    const std::vector<std::uint32_t> &targets = graph.targets[u];
+    if (targets.size() != n - 1)
+      return false;
+    for (std::uint32_t i = 0; i < targets.size(); ++i)
+      if (targets[i] != (i < u ? i : i + 1))
+        return false;
+  }
+  return true;
 }
 
-// The entering list as EdgeNodes whose working weights are the graph's plus offset.
-std::vector<EdgeNode> with_working_weights(const DirectedGraph &graph,
-                                           const std::vector<EdgeRef> &fresh, double offset) {
-  // The weights lie one per source vertex, far apart: asking for them a few entries ahead
-  // overlaps the cache misses.
-  constexpr std::size_t ahead = 16;
-  std::vector<EdgeNode> nodes(fresh.size());
-  for (std::size_t i = 0; i < fresh.size(); ++i) {
-    if (i + ahead < fresh.size())
-      __builtin_prefetch(&out_weight(graph, fresh[i + ahead].source, fresh[i + ahead].out_index));
-    const EdgeRef &e = fresh[i];
-    nodes[i] = EdgeNode{e.source, e.out_index, offset + graph_weight(graph, e)};
+// In such a graph, entry i of the entering edges of v comes from the vertex before or after it.
+std::uint32_t column_source(std::uint32_t v, std::uint32_t i) {
+  return i < v ? i : i + 1;
+}
+
+// ... and the edge u -> v is the out_index-th edge leaving u.
+std::uint32_t complete_out_index(std::uint32_t u, std::uint32_t v) {
+  return v < u ? v : v - 1;
+}
+
+// The entering weights of vertex v of such a graph as EdgeNodes with offset added.
+std::vector<EdgeNode> column_nodes(std::uint32_t v, const std::vector<double> &weights,
+                                   double offset) {
+  std::vector<EdgeNode> nodes(weights.size());
+  for (std::uint32_t i = 0; i < weights.size(); ++i) {
+    const std::uint32_t source = column_source(v, i);
+    nodes[i] = EdgeNode{source, complete_out_index(source, v), offset + weights[i]};
   }
   return nodes;
 }
@@ -102,7 +112,7 @@ std::vector<EdgeNode> merge_in_edges(const std::vector<EdgeNode> &p, const std::
   return merged;
 }
 
-template <typename Entry> bool strictly_ascending_sources(const std::vector<Entry> &list) {
+bool strictly_ascending_sources(const std::vector<EdgeNode> &list) {
   for (std::size_t k = 1; k < list.size(); ++k)
     if (list[k - 1].source >= list[k].source)
       return false;
@@ -143,11 +153,11 @@ namespace {
 // The per-component tables and working containers of one run, indexed by vertex number; a
 // component is named by its representative in strong.
 struct Components {
-  // A vertex that has never been contracted and whose entering edges came in ascending source
-  // order, one per source (as in every graph the driver builds), keeps them as references into
-  // the graph, 8 bytes each, whose weights are still the working ones; at its first contraction
-  // they become EdgeNodes. Its in_edges list stays empty until then.
-  std::vector<std::vector<EdgeRef>> fresh_in_edges;
+  // In a complete graph in target order, a vertex that has never been contracted keeps only the
+  // weights of its entering edges, 8 bytes each, in source order (column_source): they are still
+  // the working weights. At its first contraction they become EdgeNodes; its in_edges list stays
+  // empty until then. Other graphs leave these lists empty.
+  std::vector<std::vector<double>> entering_weights;
   std::vector<std::vector<EdgeNode>> in_edges;
   std::vector<std::vector<std::uint32_t>> cycle_edges; // forest indices
   std::vector<std::uint32_t> entering;                 // forest index or none
@@ -160,45 +170,9 @@ struct Components {
   DisjointSets weak;
 };
 
-// The entering list of every vertex, sorted, and the tables around them. The tables cover every
-// vertex that an edge or a given root names, so a vertex that only sends edges is a root like any
-// other vertex that nothing enters.
-Components make_components(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots) {
-  std::vector<std::size_t> entering_count;
-  for_each_edge(graph, [&](const Edge &e) {
-    if (e.source == e.target)
-      return;
-    const std::size_t larger = std::max(e.source, e.target);
-    if (larger >= entering_count.size())
-      entering_count.resize(larger + 1, 0);
-    ++entering_count[e.target];
-  });
-  std::size_t table_size = std::max<std::size_t>(entering_count.size(), 1);
-  for (const std::uint32_t r : given_roots)
-    table_size = std::max<std::size_t>(table_size, std::size_t{r} + 1);
-  const auto n = static_cast<std::uint32_t>(table_size);
-
-  Components c;
-  c.fresh_in_edges.resize(n);
-  c.in_edges.resize(n);
-  for (std::uint32_t v = 0; v < entering_count.size(); ++v)
-    c.fresh_in_edges[v].reserve(entering_count[v]);
-  std::vector<std::size_t>().swap(entering_count);
-  for (std::uint32_t u = 0; u < graph.targets.size(); ++u) {
-    const std::vector<std::uint32_t> &targets = graph.targets[u];
-    for (std::uint32_t out_index = 0; out_index < targets.size(); ++out_index)
-      if (targets[out_index] != u)
-        c.fresh_in_edges[targets[out_index]].push_back(EdgeRef{u, out_index});
-  }
-  // A list out of order, or with two edges from one source, is sorted as EdgeNodes at once.
-  for (std::uint32_t v = 0; v < n; ++v) {
-    if (strictly_ascending_sources(c.fresh_in_edges[v]))
-      continue;
-    c.in_edges[v] = with_working_weights(graph, c.fresh_in_edges[v], 0.0);
-    std::vector<EdgeRef>().swap(c.fresh_in_edges[v]);
-    sort_in_edges(c.in_edges[v]);
-  }
-
+// The tables around the entering lists.
+Components finish_components(Components c, std::uint32_t n,
+                             std::span<const std::uint32_t> given_roots) {
   std::vector<bool> is_root(n, false);
   for (const std::uint32_t r : given_roots) {
     is_root[r] = true;
@@ -219,11 +193,61 @@ Components make_components(const DirectedGraph &graph, std::span<const std::uint
   return c;
 }
 
+bool has_entering_weights(const Components &c, std::uint32_t v) {
+  return v < c.entering_weights.size() && !c.entering_weights[v].empty();
+}
+
+// The entering list of every vertex, sorted, and the tables around them. The tables cover every
+// vertex that an edge or a given root names, so a vertex that only sends edges is a root like any
+// other vertex that nothing enters.
+Components make_components(const DirectedGraph &graph, std::span<const std::uint32_t> given_roots) {
+  std::vector<std::size_t> entering_count;
+  for_each_edge(graph, [&](const Edge &e) {
+    if (e.source == e.target)
+      return;
+    const std::size_t larger = std::max(e.source, e.target);
+    if (larger >= entering_count.size())
+      entering_count.resize(larger + 1, 0);
+    ++entering_count[e.target];
+  });
+  std::size_t table_size = std::max<std::size_t>(entering_count.size(), 1);
+  for (const std::uint32_t r : given_roots)
+    table_size = std::max<std::size_t>(table_size, std::size_t{r} + 1);
+  const auto n = static_cast<std::uint32_t>(table_size);
+
+  Components c;
+  c.in_edges.resize(n);
+  const auto vertices = static_cast<std::uint32_t>(graph.targets.size());
+  if (complete_in_target_order(graph)) {
+    c.entering_weights.resize(n);
+    for (std::uint32_t v = 0; v < vertices; ++v)
+      c.entering_weights[v].resize(vertices - 1);
+    for (std::uint32_t u = 0; u < vertices; ++u)
+      for (std::uint32_t i = 0; i < graph.targets[u].size(); ++i) {
+        const std::uint32_t v = graph.targets[u][i];
+        c.entering_weights[v][u < v ? u : u - 1] = out_weight(graph, u, i).weight;
+      }
+    return finish_components(std::move(c), n, given_roots);
+  }
+  for (std::uint32_t v = 0; v < entering_count.size(); ++v)
+    c.in_edges[v].reserve(entering_count[v]);
+  std::vector<std::size_t>().swap(entering_count);
+  for (std::uint32_t u = 0; u < vertices; ++u) {
+    const std::vector<std::uint32_t> &targets = graph.targets[u];
+    for (std::uint32_t out_index = 0; out_index < targets.size(); ++out_index)
+      if (targets[out_index] != u)
+        c.in_edges[targets[out_index]].push_back(
+            EdgeNode{u, out_index, out_weight(graph, u, out_index).weight});
+  }
+  for (auto &list : c.in_edges)
+    sort_in_edges(list);
+  return finish_components(std::move(c), n, given_roots);
+}
+
 // best, just chosen to enter component v, closes a cycle of entering edges: contracts the cycle
 // into one new pending component whose entering edges are the merged, reweighted lists of the
 // cycle's components.
-void contract_cycle(const DirectedGraph &graph, Components &c, const Forest &forest,
-                    std::uint32_t v, std::uint32_t best) {
+void contract_cycle(Components &c, const Forest &forest, std::uint32_t v, std::uint32_t best) {
   std::vector<std::uint32_t> cycle{best};
   std::vector<std::uint32_t> components{find(c.strong, forest.chosen[best].edge.target)};
   std::uint32_t heaviest = best;
@@ -250,9 +274,9 @@ void contract_cycle(const DirectedGraph &graph, Components &c, const Forest &for
   c.pending.push_back(w);
   c.cycle_edges[w] = std::move(cycle);
   for (const std::uint32_t k : components) {
-    if (!c.fresh_in_edges[k].empty()) {
-      c.in_edges[k] = with_working_weights(graph, c.fresh_in_edges[k], c.offset[k]);
-      std::vector<EdgeRef>().swap(c.fresh_in_edges[k]);
+    if (has_entering_weights(c, k)) {
+      c.in_edges[k] = column_nodes(k, c.entering_weights[k], c.offset[k]);
+      std::vector<double>().swap(c.entering_weights[k]);
       continue;
     }
     for (EdgeNode &e : c.in_edges[k])
@@ -306,12 +330,11 @@ std::pair<std::size_t, double> first_lightest(const std::vector<Entry> &list, We
 }
 
 // The first edge of least working weight among those entering component v.
-EdgeNode lightest_entering(const DirectedGraph &graph, const Components &c, std::uint32_t v) {
-  const std::vector<EdgeRef> &fresh = c.fresh_in_edges[v];
-  if (!fresh.empty()) {
-    const auto [at, weight] =
-        first_lightest(fresh, [&](const EdgeRef &e) { return graph_weight(graph, e); });
-    return EdgeNode{fresh[at].source, fresh[at].out_index, weight};
+EdgeNode lightest_entering(const Components &c, std::uint32_t v) {
+  if (has_entering_weights(c, v)) {
+    const auto [at, weight] = first_lightest(c.entering_weights[v], [](double w) { return w; });
+    const std::uint32_t source = column_source(v, static_cast<std::uint32_t>(at));
+    return EdgeNode{source, complete_out_index(source, v), weight};
   }
   const std::vector<EdgeNode> &list = c.in_edges[v];
   return list[first_lightest(list, [](const EdgeNode &e) { return e.weight; }).first];
@@ -326,11 +349,11 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
   while (!c.pending.empty()) {
     const std::uint32_t v = c.pending.back();
     c.pending.pop_back();
-    if (c.in_edges[v].empty() && c.fresh_in_edges[v].empty()) {
+    if (c.in_edges[v].empty() && !has_entering_weights(c, v)) {
       c.roots.push_back(c.root_vertex[v]);
       continue;
     }
-    const EdgeNode lightest = lightest_entering(graph, c, v);
+    const EdgeNode lightest = lightest_entering(c, v);
     const auto best = static_cast<std::uint32_t>(forest.chosen.size());
     forest.chosen.push_back(
         ForestNode{Edge{lightest.source, graph.targets[lightest.source][lightest.out_index],
@@ -353,7 +376,7 @@ void minimum_branching(const DirectedGraph &graph, std::span<const std::uint32_t
       c.entering[v] = best;
       union_sets(c.weak, weak_source, weak_target);
     } else {
-      contract_cycle(graph, c, forest, v, best);
+      contract_cycle(c, forest, v, best);
     }
   }
   expand(forest, c, result);

@@ -12,9 +12,9 @@
 // leaving source) and its working weight, which starts as the edge's weight and grows each time a
 // cycle around the edge's target is contracted. The entering lists of contracted components hold
 // these records themselves, 16 bytes each, so that scanning and merging them reads memory in order;
-// a vertex not yet contracted refers to its entering edges in the graph, 8 bytes each, as long as
-// their weights are the graph's. The forest links of the chosen edges are kept apart, for those
-// few edges only.
+// in the complete graphs that the driver builds, a vertex not yet contracted keeps only the
+// weights of its entering edges, 8 bytes each, their sources given by their places. The forest
+// links of the chosen edges are kept apart, for those few edges only.
 struct EdgeNode {
   std::uint32_t source;
   std::uint32_t out_index;

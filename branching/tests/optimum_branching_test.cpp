@@ -225,10 +225,10 @@ TEST(MinimumBranching, RandomCompleteGraphsGiveAnOptimalSpanningArborescence) {
   }
 }
 
-// Some entering lists in source order, one edge per source (kept as references into the graph
-// until contracted) and others with a second, parallel edge (sorted as records at once): both
-// kinds meet in the same contractions.
-TEST(MinimumBranching, ListsWithAndWithoutParallelEdgesGiveAnOptimalSpanningArborescence) {
+// A complete graph with a second, parallel edge into every other vertex is no longer the driver's
+// kind of graph: its entering lists are sorted records from the start, the parallel edges among
+// them.
+TEST(MinimumBranching, ParallelEdgesInACompleteGraphGiveAnOptimalSpanningArborescence) {
   std::mt19937 rng(7);
   for (std::uint32_t n = 2; n <= 7; ++n) {
     for (int trial = 0; trial < 25; ++trial) {
