@@ -18,8 +18,8 @@ namespace {
 // Cases that still fail in programs mended elsewhere; take a line out once its case is sound.
 const std::map<std::string, std::string> known_failures = {};
 
-// Inputs large enough that a run takes a good part of a second, made once by the real programs and
-// linked into each run's folder.
+// Inputs large enough that a run takes a tenth of a second or more, made once by the real programs
+// and linked into each run's folder.
 const TempDir &large_input_folder() {
   static const TempDir folder;
   return folder;
@@ -57,6 +57,7 @@ const std::vector<ProgramCase> long_cases = {
      {"--raw", "big.raw", "--size", "400", "400", "120", "--bits", "8", "-o", "out.BIM"},
      {"out.BIM"},
      {}},
+    {"scene_export", "scene_export", {"big.BIM", "-o", "out.nii.gz"}, {"out.nii.gz"}, {}},
 };
 
 void prepare_large(const std::string &folder, const ProgramCase &c) {
