@@ -306,6 +306,8 @@ TEST(Orientation, OfASeriesOfStacksTheFirstIsDrawn) {
   SceneRecord &scn = header.scn;
   scn.dimension = 4;
   store.domain = {-4, -7.5, -6, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  store.measurement_unit.resize(4, store.measurement_unit.back()); // one unit per axis
+  scn.measurement_unit = store.measurement_unit.data();
   store.num_of_subscenes = {2, short(n), short(n)};
   store.loc_of_subscenes = {0, 1};
   for (int stack_index = 0; stack_index < 2; ++stack_index)
