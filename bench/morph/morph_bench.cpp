@@ -1,6 +1,5 @@
-// One morph step on a 512^3 grid for every neighbourhood and depth, packed 1-bit grids, and the
-// 1-bit (un)packing
-// that surrounds it in the program.
+// One morph step on a 512^3 grid for every neighbourhood and depth, on packed 1-bit grids as the
+// program works, and the 1-bit (un)packing that other tools do.
 #include "bit_packing.h"
 #include "morphology.h"
 
