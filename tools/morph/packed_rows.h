@@ -26,7 +26,7 @@ bool morph_packed_stack(int width, int height, int slices, MorphOperation op, Re
                         Write &&write) {
   const SliceShape shape = packed_slice_shape(width, height);
   std::vector<uint8_t> packed((size_t(width) * size_t(height) + 7) / 8);
-  const uint64_t padding = op.dilate ? uint64_t{0} : ~uint64_t{0};
+  const uint64_t padding = op.dilate ? outside_bits<true>() : outside_bits<false>();
   return morph_stack<PackedWord>(
       shape, slices, op,
       [&](PackedWord *rows) {

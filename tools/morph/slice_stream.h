@@ -17,13 +17,10 @@ struct PackedWord {
   uint64_t bits;
 };
 
-// The value that voxels outside the grid take: clear for dilation, set for erosion, so that
+// The bits that voxels outside the grid have: clear for dilation, set for erosion, so that
 // dilation does not spread in from outside and erosion does not eat the border.
-template <bool Dilate, typename T> constexpr T outside() {
-  if constexpr (std::is_same_v<T, PackedWord>)
-    return PackedWord{Dilate ? uint64_t{0} : ~uint64_t{0}};
-  else
-    return Dilate ? T(0) : T(~T(0));
+template <bool Dilate> constexpr uint64_t outside_bits() {
+  return Dilate ? uint64_t{0} : ~uint64_t{0};
 }
 
 // The maximum (dilation) or minimum (erosion) of two values, or of 64 pairs of voxels at once.
@@ -61,10 +58,10 @@ void pick_along_rows(const T *in, T *out, const SliceShape &shape) {
     const T *row = in + y * n;
     T *dst = out + y * n;
     if constexpr (std::is_same_v<T, PackedWord>) {
-      uint64_t before = outside<Dilate, PackedWord>().bits;
+      uint64_t before = outside_bits<Dilate>();
       for (size_t j = 0; j < n; ++j) {
         const uint64_t w = row[j].bits;
-        const uint64_t after = j + 1 < n ? row[j + 1].bits : outside<Dilate, PackedWord>().bits;
+        const uint64_t after = j + 1 < n ? row[j + 1].bits : outside_bits<Dilate>();
         const uint64_t left = (w >> 1) | (before << 63);
         const uint64_t right = (w << 1) | (after >> 63);
         dst[j] = pick<Dilate>(pick<Dilate>(PackedWord{w}, PackedWord{left}), PackedWord{right});
