@@ -23,7 +23,7 @@ import numpy as np
 from skimage.measure import regionprops
 
 ATLAS = "/usr/share/mricron/templates/aal.nii.gz"
-RUNS = int(os.environ.get("RUNS", "7"))
+RUNS = int(os.environ.get("RUNS", "21"))
 
 
 def run(args, out=subprocess.PIPE):
