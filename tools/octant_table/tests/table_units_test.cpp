@@ -43,6 +43,7 @@ TEST(TableRequest, ReadsOptionsAroundTheScene) {
       {{"s", "--levels=2abc"}, 2, false, {}, TableFormat::csv},
       {{"s", "--labels"}, 1, true, {}, TableFormat::csv},
       {{"--labels", "38,37,38", "s"}, 1, true, {37, 38}, TableFormat::csv},
+      {{"s", "--labels", "4,3", "--levels", "2"}, 2, true, {3, 4}, TableFormat::csv},
       {{"s", "--labels=7", "--json"}, 1, true, {7}, TableFormat::json},
       {{"s", "--labels", "--json", "--names", "n.txt", "-o", "t.csv"},
        1,
