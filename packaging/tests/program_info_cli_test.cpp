@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,17 @@ struct InfoCase {
 };
 
 const std::vector<InfoCase> kPrograms = {
-    {"octant_axes", false}, {"branching", false}, {"chunk_copy", false},
-    {"best_label", false},  {"iterop", false},    {"scene_info", true},
+    {"octant_axes", false},  {"branching", false},   {"chunk_copy", false},  {"best_label", false},
+    {"iterop", false},       {"scene_info", true},   {"scene_import", true}, {"scene_export", true},
+    {"scene_phantom", true}, {"octant_table", true},
 };
+
+// "Usage: name" or, as Python's argparse writes it, "usage: name".
+bool starts_with_usage(std::string text, const std::string &name) {
+  if (!text.empty())
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text.rfind("Usage: " + name, 0) == 0;
+}
 
 TEST(ProgramInfo, VersionAndHelpGoToStandardOutputWithStatusZero) {
   for (const InfoCase &c : kPrograms) {
@@ -32,7 +41,7 @@ TEST(ProgramInfo, VersionAndHelpGoToStandardOutputWithStatusZero) {
     EXPECT_EQ(version.err, "") << c.program;
     const ProgramRun help = run_program(bin(c.program), {"--help"});
     EXPECT_EQ(help.status, 0) << c.program;
-    EXPECT_EQ(help.out.rfind("Usage: " + std::string(c.program), 0), 0u) << help.out;
+    EXPECT_TRUE(starts_with_usage(help.out, c.program)) << help.out;
     EXPECT_GT(help.out.size(), 60u) << c.program << ": the help says what the program does";
     EXPECT_EQ(help.err, "") << c.program;
     if (c.anywhere) {

@@ -1,4 +1,5 @@
 // scene_export: writes a scene as a NIfTI-1 image, so other tools open it in world coordinates.
+#include "koralin_version.h"
 #include "scene_export.h"
 
 #include <cstdio>
@@ -49,14 +50,8 @@ int main(int argc, char **argv) {
     std::fputs(kExportUsage, stderr);
     return 1;
   }
-  if (req.help) {
-    std::fputs(kExportUsage, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-      std::fprintf(stderr, "scene_export: the usage text cannot be written\n");
-      return 1;
-    }
-    return 0;
-  }
+  if (req.info_option != nullptr)
+    return print_program_info("scene_export", kExportUsage, req.info_option);
   try {
     return export_scene(req);
   } catch (const std::bad_alloc &) {

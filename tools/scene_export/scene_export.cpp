@@ -161,22 +161,26 @@ bool make_nifti_header(const SceneVolume &volume, const NiftiGeometry &g,
 } // namespace
 
 bool parse_export_request(int argc, char **argv, ExportRequest *req) {
-  *req = ExportRequest{nullptr, nullptr, false};
+  *req = ExportRequest{nullptr, nullptr, nullptr};
   static const option options[] = {{"output", required_argument, nullptr, 'o'},
                                    {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
                                    {nullptr, 0, nullptr, 0}};
   opterr = 0; // the usage text says what is wrong
   optind = 1;
+  bool malformed = false;
   for (int c; (c = getopt_long(argc, argv, "o:h", options, nullptr)) != -1;) {
     if (c == 'o' && req->output == nullptr)
       req->output = optarg;
-    else if (c == 'h')
-      req->help = true;
+    else if (c == 'h' || c == 'V')
+      req->info_option = c == 'h' ? "--help" : "--version";
     else
-      return false;
+      malformed = true;
   }
-  if (req->help)
-    return argc == 2;
+  if (req->info_option != nullptr)
+    return true;
+  if (malformed)
+    return false;
   if (optind != argc - 1 || req->output == nullptr)
     return false;
   req->scene = argv[optind];

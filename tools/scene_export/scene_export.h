@@ -11,13 +11,14 @@
 #include <string>
 
 struct ExportRequest {
-  const char *scene;  // the scene to read
-  const char *output; // a name ending in .nii (plain) or .nii.gz (compressed)
-  bool help;          // -h or --help: the usage text on standard output, nothing else
+  const char *scene;       // the scene to read
+  const char *output;      // a name ending in .nii (plain) or .nii.gz (compressed)
+  const char *info_option; // "--help" (also -h) or "--version" anywhere, else nullptr
 };
 
 // Fills *req from the command line: <scene> -o <out.nii | out.nii.gz>, options in any order
-// (getopt_long: -o, --output, -h, --help). Returns false, printing nothing, for anything else.
+// (getopt_long: -o, --output, -h, --help, --version). Returns false, printing nothing, for anything
+// else.
 bool parse_export_request(int argc, char **argv, ExportRequest *req);
 
 extern const char *const kExportUsage;

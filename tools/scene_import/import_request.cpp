@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <getopt.h>
 #include <string>
 
 const char *const kImportUsage =
@@ -30,52 +31,100 @@ struct Seen {
   bool raw, nifti, size, bits, pixel, spacing, big_endian, label, threshold, output, rescale;
 };
 
-// Takes the option at argv[*i] and its values, advancing *i past them.
-bool take_option(int argc, char **argv, int *i, ImportRequest *req, Seen *seen) {
-  const std::string opt = argv[*i];
-  auto values = [&](int n) { return *i + n < argc; };
+enum Option {
+  raw = 256,
+  nifti,
+  size,
+  bits,
+  pixel,
+  spacing,
+  big_endian,
+  rescale,
+  label,
+  threshold,
+  help,
+  version
+};
+
+const option kOptions[] = {{"raw", required_argument, nullptr, Option::raw},
+                           {"nifti", required_argument, nullptr, Option::nifti},
+                           {"size", required_argument, nullptr, Option::size},
+                           {"bits", required_argument, nullptr, Option::bits},
+                           {"pixel", required_argument, nullptr, Option::pixel},
+                           {"spacing", required_argument, nullptr, Option::spacing},
+                           {"big-endian", no_argument, nullptr, Option::big_endian},
+                           {"rescale", required_argument, nullptr, Option::rescale},
+                           {"label", required_argument, nullptr, Option::label},
+                           {"threshold", required_argument, nullptr, Option::threshold},
+                           {"help", no_argument, nullptr, Option::help},
+                           {"version", no_argument, nullptr, Option::version},
+                           {nullptr, 0, nullptr, 0}};
+
+// The option's argument and then its further values, taken from the command line in turn;
+// nullptr when the command line ends first.
+const char *next_value(int argc, char **argv, bool first) {
+  if (first)
+    return optarg;
+  return optind < argc ? argv[optind++] : nullptr;
+}
+
+bool read_ints(int argc, char **argv, int count, int *out, int low, int high) {
+  for (int k = 0; k < count; ++k) {
+    const char *text = next_value(argc, argv, k == 0);
+    if (text == nullptr || !read_int(text, &out[k]) || out[k] < low || out[k] > high)
+      return false;
+  }
+  return true;
+}
+
+bool read_doubles(int argc, char **argv, int count, double *out) {
+  for (int k = 0; k < count; ++k) {
+    const char *text = next_value(argc, argv, k == 0);
+    if (text == nullptr || !read_double(text, &out[k]))
+      return false;
+  }
+  return true;
+}
+
+// Takes option c, with its values, into *req; false for a repeated, unknown or malformed one.
+bool take_option(int c, int argc, char **argv, ImportRequest *req, Seen *seen) {
   auto once = [](bool *flag) {
     const bool first = !*flag;
     *flag = true;
     return first;
   };
-  if ((opt == "--raw" || opt == "--nifti") && values(1)) {
-    if (!once(opt == "--raw" ? &seen->raw : &seen->nifti))
-      return false;
-    req->input = argv[++*i];
-    return true;
-  }
-  if (opt == "-o" && values(1) && once(&seen->output)) {
-    req->output = argv[++*i];
-    return true;
-  }
-  if (opt == "--size" && values(3) && once(&seen->size)) {
-    for (int axis = 0; axis < 3; ++axis)
-      if (!read_int(argv[++*i], &req->size[axis]) || req->size[axis] < 1 || req->size[axis] > 32767)
-        return false;
-    return true;
-  }
-  if (opt == "--bits" && values(1) && once(&seen->bits))
-    return read_int(argv[++*i], &req->bits) &&
+  switch (c) {
+  case Option::raw:
+  case Option::nifti:
+    req->input = optarg;
+    return once(c == Option::raw ? &seen->raw : &seen->nifti);
+  case 'o':
+    req->output = optarg;
+    return once(&seen->output);
+  case Option::size:
+    return once(&seen->size) && read_ints(argc, argv, 3, req->size, 1, 32767);
+  case Option::bits:
+    return once(&seen->bits) && read_ints(argc, argv, 1, &req->bits, 1, 16) &&
            (req->bits == 1 || req->bits == 8 || req->bits == 16);
-  if (opt == "--pixel" && values(2) && once(&seen->pixel))
-    return read_double(argv[++*i], &req->pixel[0]) && read_double(argv[++*i], &req->pixel[1]) &&
-           req->pixel[0] > 0 && req->pixel[1] > 0;
-  if (opt == "--spacing" && values(1) && once(&seen->spacing))
-    return read_double(argv[++*i], &req->spacing) && req->spacing > 0;
-  if (opt == "--big-endian" && once(&seen->big_endian)) {
+  case Option::pixel:
+    return once(&seen->pixel) && read_doubles(argc, argv, 2, req->pixel) && req->pixel[0] > 0 &&
+           req->pixel[1] > 0;
+  case Option::spacing:
+    return once(&seen->spacing) && read_doubles(argc, argv, 1, &req->spacing) && req->spacing > 0;
+  case Option::big_endian:
     req->big_endian = true;
-    return true;
-  }
-  if (opt == "--rescale" && values(2) && once(&seen->rescale)) {
+    return once(&seen->big_endian);
+  case Option::rescale:
     req->rescale = true;
-    return read_double(argv[++*i], &req->range[0]) && read_double(argv[++*i], &req->range[1]) &&
+    return once(&seen->rescale) && read_doubles(argc, argv, 2, req->range) &&
            req->range[0] < req->range[1];
+  case Option::label:
+  case Option::threshold:
+    return once(c == Option::label ? &seen->label : &seen->threshold) &&
+           read_doubles(argc, argv, 1, &req->level);
+  default: // a positional argument, an unknown option or one without its value
+    return false;
   }
-  if ((opt == "--label" || opt == "--threshold") && values(1) &&
-      once(opt == "--label" ? &seen->label : &seen->threshold))
-    return read_double(argv[++*i], &req->level);
-  return false;
 }
 
 } // namespace
@@ -92,11 +141,23 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
                        1,
                        false,
                        false,
-                       {0, 0}};
+                       {0, 0},
+                       nullptr};
   Seen seen{};
-  for (int i = 1; i < argc; ++i)
-    if (!take_option(argc, argv, &i, req, &seen))
-      return false;
+  opterr = 0;
+  optind = 1;
+  // In order ("-"), so that an option's further values can be taken as they come.
+  bool malformed = false;
+  for (int c; (c = getopt_long(argc, argv, "-o:", kOptions, nullptr)) != -1;) {
+    if (c == Option::help || c == Option::version)
+      req->info_option = c == Option::help ? "--help" : "--version";
+    else if (!take_option(c, argc, argv, req, &seen))
+      malformed = true;
+  }
+  if (req->info_option != nullptr)
+    return true;
+  if (malformed)
+    return false;
   if (seen.raw == seen.nifti || !seen.output)
     return false;
   if (seen.raw) {

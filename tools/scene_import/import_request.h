@@ -23,12 +23,14 @@ struct ImportRequest {
   bool big_endian; // raw 16-bit voxels: most significant byte first
   bool rescale;    // NIfTI with --bits: values mapped linearly from range onto the depth's range
   double range[2]; // the values that become 0 and the depth's largest value, range[0] < range[1]
+  const char *info_option; // "--help" or "--version" when one was given anywhere, else nullptr
 };
 
 // Fills *req from the command line: either
 //   --raw FILE --size X Y Z --bits 1|8|16 [--pixel W H] [--spacing S] [--big-endian] -o OUT
 //   --nifti FILE (--bits 8|16 [--rescale LOW HIGH] | --label L | --threshold T) -o OUT
-// with the options in any order, each at most once. Returns false, printing nothing, for anything
+// with the options in any order, each at most once; --help or --version anywhere makes the rest
+// irrelevant. Returns false, printing nothing, for anything
 // else: a missing or repeated option, a number that does not read or is out of range, or an
 // option of the other kind of input.
 bool parse_import_request(int argc, char **argv, ImportRequest *req);

@@ -1,5 +1,6 @@
 // scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 or NIfTI-2 file.
 #include "import_voxels.h"
+#include "koralin_version.h"
 #include "new_scene_header.h"
 #include "output_file.h"
 
@@ -73,6 +74,8 @@ int main(int argc, char **argv) {
     std::fputs(kImportUsage, stderr);
     return 1;
   }
+  if (req.info_option != nullptr)
+    return print_program_info("scene_import", kImportUsage, req.info_option);
   try {
     return import_scene(req);
   } catch (const std::bad_alloc &) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "koralin_version.h"
 #include "output_file.h"
 #include "phantom_request.h"
 #include "scene_file.h"
@@ -79,14 +80,6 @@ int write_phantom(const PhantomRequest &req) {
 }
 
 int run(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(phantom_usage(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-      std::fprintf(stderr, "scene_phantom: the usage text cannot be written\n");
-      return 1;
-    }
-    return 0;
-  }
   PhantomRequest req;
   std::string error;
   if (!parse_phantom_request(argc, argv, &req, &error)) {
@@ -95,6 +88,8 @@ int run(int argc, char **argv) {
     std::fputs(phantom_usage(), stderr);
     return 1;
   }
+  if (req.info_option != nullptr)
+    return print_program_info("scene_phantom", phantom_usage(), req.info_option);
   return write_phantom(req);
 }
 

@@ -2,19 +2,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 
 namespace {
 
-// Reads count numbers that follow argv[*at]; false when they are missing or do not parse.
-bool read_numbers(int argc, char **argv, int *at, int count, double *out) {
-  if (*at + count >= argc)
+// Reads count numbers: the option's own argument and the count - 1 arguments after it, which
+// it takes from the command line. False when they are missing or do not parse.
+bool read_numbers(int argc, char **argv, int count, double *out) {
+  if (std::sscanf(optarg, "%lf", &out[0]) != 1)
     return false;
-  for (int k = 0; k < count; ++k)
-    if (std::sscanf(argv[*at + 1 + k], "%lf", &out[k]) != 1)
+  for (int k = 1; k < count; ++k)
+    if (optind >= argc || std::sscanf(argv[optind++], "%lf", &out[k]) != 1)
       return false;
-  *at += count;
   return true;
 }
+
+enum Option {
+  size = 256,
+  bits,
+  pixel,
+  spacing,
+  first,
+  origin,
+  radii,
+  tilt,
+  value,
+  ramp,
+  help,
+  version
+};
 
 bool whole_in(double v, double lo, double hi) {
   return v >= lo && v <= hi && v == static_cast<double>(static_cast<long>(v));
@@ -43,12 +59,76 @@ const char *phantom_usage() {
 
 bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::string *error) {
   error->clear();
-  if (argc < 3)
-    return false;
-  req->out_path = argv[2];
-  req->raw_path = nullptr;
+  req->info_option = nullptr;
+  req->out_path = req->raw_path = nullptr;
   req->phantom.shape = PhantomShape::ellipsoid; // also for raw voxels, which have no shape
-  const char *shape = argv[1];
+  const char *shape = nullptr;
+  double size[3] = {64, 64, 64}, bits = 8, pixel[2] = {1, 1}, spacing = 1, first = 0;
+  double origin[3] = {0, 0, 0}, radii[3] = {0, 0, 0}, value = 0;
+  bool radii_given = false, value_given = false;
+  req->phantom.tilt[0] = req->phantom.tilt[1] = 0;
+  req->phantom.ramp = false;
+
+  // Options take one dash or two; their numbers follow them. Arguments are taken in order ("-"),
+  // so an option's further numbers can be taken from the command line as they come.
+  static const option options[] = {{"size", required_argument, nullptr, Option::size},
+                                   {"bits", required_argument, nullptr, Option::bits},
+                                   {"pixel", required_argument, nullptr, Option::pixel},
+                                   {"spacing", required_argument, nullptr, Option::spacing},
+                                   {"first", required_argument, nullptr, Option::first},
+                                   {"origin", required_argument, nullptr, Option::origin},
+                                   {"radii", required_argument, nullptr, Option::radii},
+                                   {"tilt", required_argument, nullptr, Option::tilt},
+                                   {"value", required_argument, nullptr, Option::value},
+                                   {"ramp", no_argument, nullptr, Option::ramp},
+                                   {"help", no_argument, nullptr, Option::help},
+                                   {"version", no_argument, nullptr, Option::version},
+                                   {nullptr, 0, nullptr, 0}};
+  // The numbers each option takes, where they go, and whether it was given.
+  struct Numbers {
+    int count;
+    double *into;
+    bool *given;
+  };
+  const Numbers numbers[] = {{3, size, nullptr},       {1, &bits, nullptr},
+                             {2, pixel, nullptr},      {1, &spacing, nullptr},
+                             {1, &first, nullptr},     {3, origin, nullptr},
+                             {3, radii, &radii_given}, {2, req->phantom.tilt, nullptr},
+                             {1, &value, &value_given}};
+  opterr = 0;
+  optind = 1;
+  int index = -1;
+  for (int c; (c = getopt_long_only(argc, argv, "-", options, &index)) != -1; index = -1) {
+    if (c == 1) { // a positional argument: the shape, then the output file
+      if (shape != nullptr && req->out_path != nullptr) {
+        *error = std::string("unknown option '") + optarg + "'";
+        return false;
+      }
+      (shape == nullptr ? shape : req->out_path) = optarg;
+    } else if (c >= Option::size && c <= Option::value) {
+      const Numbers &n = numbers[c - Option::size];
+      if (!read_numbers(argc, argv, n.count, n.into)) {
+        *error = std::string("-") + options[index].name + " needs numbers";
+        return false;
+      }
+      if (n.given != nullptr)
+        *n.given = true;
+    } else if (c == Option::ramp) {
+      req->phantom.ramp = true;
+    } else if (c == Option::help || c == Option::version) {
+      req->info_option = c == Option::help ? "--help" : "--version";
+    } else if (optopt >= Option::size) { // a known option without its numbers
+      *error = std::string("-") + options[optopt - Option::size].name + " needs numbers";
+      return false;
+    } else {
+      *error = std::string("unknown option '") + argv[optind - 1] + "'";
+      return false;
+    }
+  }
+  if (req->info_option != nullptr)
+    return true;
+  if (req->out_path == nullptr)
+    return false;
   if (std::strcmp(shape, "torus") == 0) {
     req->phantom.shape = PhantomShape::torus;
   } else if (std::strcmp(shape, "blobs") == 0) {
@@ -58,44 +138,6 @@ bool parse_phantom_request(int argc, char **argv, PhantomRequest *req, std::stri
   } else if (std::strcmp(shape, "ellipsoid") != 0) {
     *error = std::string("unknown shape '") + shape + "'";
     return false;
-  }
-
-  double size[3] = {64, 64, 64}, bits = 8, pixel[2] = {1, 1}, spacing = 1, first = 0;
-  double origin[3] = {0, 0, 0}, radii[3] = {0, 0, 0}, value = 0;
-  bool radii_given = false, value_given = false;
-  req->phantom.tilt[0] = req->phantom.tilt[1] = 0;
-  req->phantom.ramp = false;
-  for (int at = 3; at < argc; ++at) {
-    const char *opt = argv[at];
-    bool ok = true;
-    if (std::strcmp(opt, "-size") == 0)
-      ok = read_numbers(argc, argv, &at, 3, size);
-    else if (std::strcmp(opt, "-bits") == 0)
-      ok = read_numbers(argc, argv, &at, 1, &bits);
-    else if (std::strcmp(opt, "-pixel") == 0)
-      ok = read_numbers(argc, argv, &at, 2, pixel);
-    else if (std::strcmp(opt, "-spacing") == 0)
-      ok = read_numbers(argc, argv, &at, 1, &spacing);
-    else if (std::strcmp(opt, "-first") == 0)
-      ok = read_numbers(argc, argv, &at, 1, &first);
-    else if (std::strcmp(opt, "-origin") == 0)
-      ok = read_numbers(argc, argv, &at, 3, origin);
-    else if (std::strcmp(opt, "-radii") == 0)
-      ok = radii_given = read_numbers(argc, argv, &at, 3, radii);
-    else if (std::strcmp(opt, "-tilt") == 0)
-      ok = read_numbers(argc, argv, &at, 2, req->phantom.tilt);
-    else if (std::strcmp(opt, "-value") == 0)
-      ok = value_given = read_numbers(argc, argv, &at, 1, &value);
-    else if (std::strcmp(opt, "-ramp") == 0)
-      req->phantom.ramp = true;
-    else {
-      *error = std::string("unknown option '") + opt + "'";
-      return false;
-    }
-    if (!ok) {
-      *error = std::string(opt) + " needs numbers";
-      return false;
-    }
   }
 
   for (double s : size)
