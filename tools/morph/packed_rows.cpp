@@ -69,9 +69,26 @@ SliceShape packed_slice_shape(int width, int height) {
   return {width, height, (size_t(width) + 63) / 64};
 }
 
+namespace {
+
+// Rows of whole words are the packed stream itself, each word's bytes in file order.
+bool rows_fill_words(const SliceShape &shape) {
+  return shape.width % 64 == 0;
+}
+
+} // namespace
+
 void unpack_slice_words(const uint8_t *packed, const SliceShape &shape, uint64_t padding,
                         PackedWord *rows) {
   const size_t width = size_t(shape.width), n = shape.row_elements;
+  if (rows_fill_words(shape)) {
+    for (size_t k = 0; k < n * size_t(shape.height); ++k) {
+      uint64_t word;
+      std::memcpy(&word, packed + 8 * k, 8);
+      rows[k].bits = from_big_endian(word);
+    }
+    return;
+  }
   const size_t size = (width * size_t(shape.height) + 7) / 8;
   const uint64_t last_mask = top_bits(unsigned(width - 64 * (n - 1)));
   for (size_t y = 0; y < size_t(shape.height); ++y) {
@@ -84,6 +101,13 @@ void unpack_slice_words(const uint8_t *packed, const SliceShape &shape, uint64_t
 
 void pack_slice_words(const PackedWord *rows, const SliceShape &shape, uint8_t *packed) {
   const size_t width = size_t(shape.width), n = shape.row_elements;
+  if (rows_fill_words(shape)) {
+    for (size_t k = 0; k < n * size_t(shape.height); ++k) {
+      const uint64_t word = from_big_endian(rows[k].bits);
+      std::memcpy(packed + 8 * k, &word, 8);
+    }
+    return;
+  }
   const unsigned last_bits = unsigned(width - 64 * (n - 1));
   const uint64_t last_mask = top_bits(last_bits);
   BitWriter writer{packed, 0, 0};
