@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -16,40 +17,50 @@ void make_empty(Sector *s, const double parent_centre[3]) {
 
 } // namespace
 
-void start_sector_work(const SceneGeometry &g, const SceneVoxels &voxels, SectorTree *tree,
-                       SectorWork *work) {
+void start_sector_work(const SceneGeometry &g, const SceneVoxels &voxels,
+                       std::vector<VoxelRun> object_runs, const Moments &object_moments,
+                       SectorTree *tree, SectorWork *work) {
   work->geometry = &g;
   work->voxels = &voxels;
   work->tree = tree;
   work->children.clear();
   work->children.resize(tree->nlevels);
+  work->moments.assign(tree->nlevels, {});
+  work->children[0][0] = std::move(object_runs);
+  work->moments[0][0] = object_moments;
   work->children_of.assign(tree->nlevels, -1);
   work->child_index.assign(tree->nlevels, 0);
+}
+
+void start_sector_work(const SceneGeometry &g, const SceneVoxels &voxels, SectorTree *tree,
+                       SectorWork *work) {
+  std::vector<VoxelRun> runs;
+  collect_runs(voxels, g, &runs);
+  const Moments m = first_pass(runs, voxels, g);
+  start_sector_work(g, voxels, std::move(runs), m, tree, work);
 }
 
 Failure compute_sector(SectorWork *work, const SectorVisit &visit) {
   const SceneGeometry &g = *work->geometry;
   const int level = visit.level;
   Sector &sector = work->tree->sectors[visit.number];
-  try {
-    if (level == 0) {
-      collect_runs(*work->voxels, g, &work->children[0][0]);
-    } else {
-      const int p = work->tree->parent[visit.number];
-      if (work->children_of[level] != p) {
-        const Sector &parent = work->tree->sectors[p];
-        const auto &parent_runs = work->children[level - 1][work->child_index[level - 1]];
-        split_into_children(parent_runs, g, parent.centre, parent.axes, &work->children[level]);
-        work->children_of[level] = p;
+  if (level > 0) {
+    const int p = work->tree->parent[visit.number];
+    if (work->children_of[level] != p) {
+      const Sector &parent = work->tree->sectors[p];
+      const auto &parent_runs = work->children[level - 1][work->child_index[level - 1]];
+      try {
+        split_into_children(parent_runs, g, parent.centre, parent.axes, &work->children[level],
+                            work->voxels, work->moments[level].data());
+      } catch (const std::bad_alloc &) {
+        return Failure::out_of_memory;
       }
+      work->children_of[level] = p;
     }
-  } catch (const std::bad_alloc &) {
-    return Failure::out_of_memory;
   }
   work->child_index[level] = level == 0 ? 0 : visit.child_index;
   const std::vector<VoxelRun> &runs = work->children[level][work->child_index[level]];
-
-  const Moments m = first_pass(runs, *work->voxels, g);
+  const Moments &m = work->moments[level][work->child_index[level]];
   if (m.mass == 0) {
     if (level == 0)
       return Failure::empty_object;

@@ -50,7 +50,7 @@ bool open_temporary(LandmarkImage *image) {
   if (fd < 0)
     return false;
   image->temporary.swap(path); // no allocation between making the file and recording it
-  fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
+  fchmod(fd, mode);            // mkstemp makes the file private; if this fails it stays so
   image->fp = fdopen(fd, "wb+");
   if (image->fp == nullptr) {
     close(fd);

@@ -4,31 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 
+Moments finish_first_pass(FirstPassSums *s, const SceneGeometry &g) {
+  end_slice(s, g);
+  s->z = -1;
+  return {static_cast<double>(s->mass), static_cast<double>(s->sx), static_cast<double>(s->sy),
+          s->sz};
+}
+
 Moments first_pass(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
                    const SceneGeometry &g) {
-  std::int64_t mass = 0, sx = 0, sy = 0;
-  double sz = 0;
+  FirstPassSums sums;
   with_voxel_values(voxels, [&](const auto *values) {
-    std::size_t i = 0;
-    while (i < runs.size()) {
-      const int z = runs[i].z;
-      std::int64_t slice_sum = 0;
-      for (; i < runs.size() && runs[i].z == z; ++i) {
-        const VoxelRun &run = runs[i];
-        const auto *row = values + row_start(g, z, run.y);
-        std::int64_t row_sum = 0;
-        for (int x = run.x0; x < run.x1; ++x) {
-          row_sum += row[x];
-          sx += static_cast<std::int64_t>(row[x]) * x;
-        }
-        slice_sum += row_sum;
-        sy += row_sum * run.y;
-      }
-      mass += slice_sum;
-      sz += static_cast<double>(slice_sum) * g.slice_locations[z];
-    }
+    for (const VoxelRun &run : runs)
+      add_stretch_sums(&sums, g, run.z, run.y,
+                       stretch_sums(run.x0, values + value_index(voxels, g, run.z, run.y, run.x0),
+                                    run.x1 - run.x0));
   });
-  return {static_cast<double>(mass), static_cast<double>(sx), static_cast<double>(sy), sz};
+  return finish_first_pass(&sums, g);
 }
 
 void centre_of(const Moments &m, const SceneGeometry &g, double centre[3]) {
@@ -43,7 +35,7 @@ namespace {
 // double; the compiler maps it to one SIMD register where the target has one.
 typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
 
-DoublePair both(double v) {
+[[gnu::always_inline]] inline DoublePair both(double v) {
   return DoublePair{v, v};
 }
 
@@ -55,12 +47,12 @@ constexpr std::array<double, 256> kByteValues = [] {
   return values;
 }();
 
-DoublePair values_at(const std::uint8_t *row, int x) {
-  return DoublePair{kByteValues[row[x]], kByteValues[row[x + 1]]};
+[[gnu::always_inline]] inline DoublePair values_at(const std::uint8_t *values, int i) {
+  return DoublePair{kByteValues[values[i]], kByteValues[values[i + 1]]};
 }
 
-DoublePair values_at(const std::uint16_t *row, int x) {
-  return DoublePair{static_cast<double>(row[x]), static_cast<double>(row[x + 1])};
+[[gnu::always_inline]] inline DoublePair values_at(const std::uint16_t *values, int i) {
+  return DoublePair{static_cast<double>(values[i]), static_cast<double>(values[i + 1])};
 }
 
 // The nine covariance sums in pairs of entries 0-1, 2-3, 4-5 and 6-7, and entry 8 alone.
@@ -71,7 +63,8 @@ struct CovarianceSums {
 
 // Adds the voxel of value v at offset (d0, d1, d2) from the centre: (v * d_i) * d_j to entry
 // (i, j).
-void add_voxel(CovarianceSums *s, double v, double d0, double d1, double d2) {
+[[gnu::always_inline]] inline void add_voxel(CovarianceSums *s, double v, double d0, double d1,
+                                             double d2) {
   const double p0 = v * d0, p1 = v * d1, p2 = v * d2;
   s->s01 += DoublePair{p0, p0} * DoublePair{d0, d1};
   s->s23 += DoublePair{p0, p1} * DoublePair{d2, d0};
@@ -80,19 +73,20 @@ void add_voxel(CovarianceSums *s, double v, double d0, double d1, double d2) {
   s->s8 += p2 * d2;
 }
 
-// Adds the voxels x0 <= x < x1 of a row whose offsets from the centre in y and z are d1 and d2.
-// Two voxels at a time: their products are formed side by side, one voxel to a lane, then
-// regrouped by entry and added first voxel first, as add_voxel would add them. The column is
-// counted in a double, which holds every int exactly.
+// Adds the voxels x0 <= x < x1 of a row whose offsets from the centre in y and z are d1 and d2;
+// run_values[x - x0] is the value of voxel x. Two voxels at a time: their products are formed
+// side by side, one voxel to a lane, then regrouped by entry and added first voxel first, as
+// add_voxel would add them. The column is counted in a double, which holds every int exactly.
 template <typename T>
-void add_row(CovarianceSums *s, const T *row, int x0, int x1, double pixel_width, double centre_x,
-             double d1, double d2) {
+[[gnu::always_inline]] inline void add_row(CovarianceSums *s, const T *run_values, int x0, int x1,
+                                           double pixel_width, double centre_x, double d1,
+                                           double d2) {
   const DoublePair w = both(pixel_width), c = both(centre_x), e1 = both(d1), e2 = both(d2);
   DoublePair xs = {static_cast<double>(x0), static_cast<double>(x0) + 1};
   int x = x0;
   for (; x + 1 < x1; x += 2, xs += 2) {
     const DoublePair d0 = xs * w - c;
-    const DoublePair v = values_at(row, x);
+    const DoublePair v = values_at(run_values, x - x0);
     const DoublePair p0 = v * d0;
     const DoublePair t00 = p0 * d0, t01 = p0 * e1;
     s->s01 += DoublePair{t00[0], t01[0]};
@@ -113,19 +107,42 @@ void add_row(CovarianceSums *s, const T *row, int x0, int x1, double pixel_width
     s->s8 += t22[1];
   }
   if (x < x1)
-    add_voxel(s, row[x], x * pixel_width - centre_x, d1, d2);
+    add_voxel(s, run_values[x - x0], x * pixel_width - centre_x, d1, d2);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline CovarianceSums
+covariance_sums(const std::vector<VoxelRun> &runs, const T *values, const SceneVoxels &voxels,
+                const SceneGeometry &g, const double centre[3]) {
+  CovarianceSums s = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0};
+  for (const VoxelRun &run : runs)
+    add_row(&s, values + value_index(voxels, g, run.z, run.y, run.x0), run.x0, run.x1,
+            g.pixel_width, centre[0], run.y * g.pixel_height - centre[1],
+            g.slice_locations[run.z] - centre[2]);
+  return s;
+}
+
+// The sums once per voxel type, each also compiled for AVX2, whose three-operand instructions
+// save the register copies of the pairs: the same operations in the same order, so the same
+// sums. (No fused multiply-add is enabled, which would round differently.)
+[[gnu::target_clones("avx2", "default")]] CovarianceSums
+byte_covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
+                const SceneGeometry &g, const double centre[3]) {
+  return covariance_sums(runs, voxels.bytes.data(), voxels, g, centre);
+}
+
+[[gnu::target_clones("avx2", "default")]] CovarianceSums
+word_covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
+                const SceneGeometry &g, const double centre[3]) {
+  return covariance_sums(runs, voxels.words.data(), voxels, g, centre);
 }
 
 } // namespace
 
 void covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
                 const SceneGeometry &g, const double centre[3], double mass, double k[9]) {
-  CovarianceSums s = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0};
-  with_voxel_values(voxels, [&](const auto *values) {
-    for (const VoxelRun &run : runs)
-      add_row(&s, values + row_start(g, run.z, run.y), run.x0, run.x1, g.pixel_width, centre[0],
-              run.y * g.pixel_height - centre[1], g.slice_locations[run.z] - centre[2]);
-  });
+  const CovarianceSums s = voxels.bytes_per_voxel == 1 ? byte_covariance(runs, voxels, g, centre)
+                                                       : word_covariance(runs, voxels, g, centre);
   const double sums[9] = {s.s01[0], s.s01[1], s.s23[0], s.s23[1], s.s45[0],
                           s.s45[1], s.s67[0], s.s67[1], s.s8};
   for (int i = 0; i < 9; ++i)

@@ -4,6 +4,7 @@
 #include "scene_voxels.h"
 #include "voxel_runs.h"
 
+#include <cstdint>
 #include <vector>
 
 // The sums of a sector's first pass, each voxel weighted by its value v: mass = sum of v,
@@ -15,6 +16,59 @@ struct Moments {
   double sy;
   double sz;
 };
+
+// The running sums of a first pass, exact integers until they are taken as Moments. Voxels are
+// added a stretch of a row at a time, with slices in ascending order (as runs in scan order
+// bring them); a slice's weight enters sz when the slice is complete, so the sums are those of
+// first_pass over the same voxels, bit for bit, however the rows are cut into stretches.
+struct FirstPassSums {
+  std::int64_t mass = 0;
+  std::int64_t sx = 0;
+  std::int64_t sy = 0;
+  double sz = 0;
+  int z = -1; // the slice being summed; -1 before the first
+  std::int64_t slice_sum = 0;
+};
+
+// Ends the slice being summed.
+inline void end_slice(FirstPassSums *s, const SceneGeometry &g) {
+  if (s->z >= 0) {
+    s->mass += s->slice_sum;
+    s->sz += static_cast<double>(s->slice_sum) * g.slice_locations[s->z];
+  }
+  s->slice_sum = 0;
+}
+
+// The weight of a stretch of a row and its sum of weight times column.
+struct StretchSums {
+  std::int64_t weight;
+  std::int64_t weighted_columns;
+};
+
+// The sums of voxels x0 <= x < x0 + n of a row, of values values[0 .. n - 1].
+template <typename T> StretchSums stretch_sums(int x0, const T *values, int n) {
+  StretchSums t = {0, 0};
+  for (int i = 0; i < n; ++i) {
+    t.weight += values[i];
+    t.weighted_columns += static_cast<std::int64_t>(values[i]) * (x0 + i);
+  }
+  return t;
+}
+
+// Adds a stretch of row y of slice z, a slice no earlier than the last one added.
+inline void add_stretch_sums(FirstPassSums *s, const SceneGeometry &g, int z, int y,
+                             const StretchSums &t) {
+  if (z != s->z) {
+    end_slice(s, g);
+    s->z = z;
+  }
+  s->sx += t.weighted_columns;
+  s->slice_sum += t.weight;
+  s->sy += t.weight * y;
+}
+
+// The Moments of the voxels added to s.
+Moments finish_first_pass(FirstPassSums *s, const SceneGeometry &g);
 
 // The first pass over the voxels `runs` of a sector, whose values are in `voxels`.
 Moments first_pass(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,

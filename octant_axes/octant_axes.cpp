@@ -31,7 +31,8 @@ namespace {
 // in *landmark unless it is null.
 Failure compute_sectors(const Scene &scene, SectorTree *tree, LandmarkImage *landmark) {
   SectorWork work;
-  start_sector_work(scene.geometry, scene.voxels, tree, &work);
+  start_sector_work(scene.geometry, scene.voxels, scene.object_runs, scene.object_moments, tree,
+                    &work);
   return walk_sectors(tree->nlevels, [&](const SectorVisit &visit) {
     const Failure f = compute_sector(&work, visit);
     const Sector &s = tree->sectors[visit.number];
@@ -44,7 +45,7 @@ Failure compute_sectors(const Scene &scene, SectorTree *tree, LandmarkImage *lan
 // The steps after the tree is numbered; the caller abandons a landmark image left open.
 Failure read_compute_and_mark(const OctantAxesRequest &req, Scene *scene, SectorTree *tree,
                               LandmarkImage *marks) {
-  if (const Failure f = read_scene(req.in_path, scene); f != Failure::none)
+  if (const Failure f = read_scene(req.in_path, scene, KeptVoxels::object_rows); f != Failure::none)
     return f;
   if (marks != nullptr)
     if (const Failure f =

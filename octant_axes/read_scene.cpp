@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "memory_limit.h"
+#include "row_scan.h"
 
 size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *out,
                    unsigned char clear_value, unsigned char set_value) {
@@ -44,23 +47,78 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
 
 namespace {
 
-// Reads every slice at the stream's position into scene->voxels; false on a short read.
-bool read_slices(FILE *fp, Scene *scene, std::vector<unsigned char> *packed) {
-  const SceneGeometry &g = scene->geometry;
+// Reads slice z at the stream's position into slice (area values of T; 1-bit slices through
+// packed); false on a short read.
+template <typename T>
+bool read_slice(FILE *fp, const SceneGeometry &g, int bits, std::vector<unsigned char> *packed,
+                T *slice) {
   const int area = g.columns * g.rows;
-  const int bits = scene->header.scn.num_of_bits;
   int items = 0;
-  for (int z = 0; z < g.slices; ++z) {
-    void *slice = scene_voxels_slice(&scene->voxels, g, z);
-    if (bits == 1) {
-      if (KReadData(packed->data(), 1, static_cast<int>(packed->size()), fp, &items) != K_OK)
-        return false;
-      unpack_bits(packed->data(), area, static_cast<unsigned char *>(slice), 0, 1);
-    } else if (KReadData(slice, bits == 8 ? 1 : 2, area, fp, &items) != K_OK) {
+  if (bits != 1)
+    return KReadData(slice, static_cast<int>(sizeof(T)), area, fp, &items) == K_OK;
+  if (KReadData(packed->data(), 1, static_cast<int>(packed->size()), fp, &items) != K_OK)
+    return false;
+  unpack_bits(packed->data(), area, reinterpret_cast<unsigned char *>(slice), 0, 1);
+  return true;
+}
+
+// Reads every slice at the stream's position into the whole scene's values; false on a short
+// read.
+template <typename T>
+bool read_whole_scene(FILE *fp, Scene *scene, std::vector<unsigned char> *packed,
+                      VoxelBuffer<T> *values) {
+  const SceneGeometry &g = scene->geometry;
+  for (int z = 0; z < g.slices; ++z)
+    if (!read_slice(fp, g, scene->header.scn.num_of_bits, packed,
+                    values->data() + row_start(g, z, 0)))
       return false;
+  return true;
+}
+
+// Reads every slice at the stream's position through one slice buffer and keeps of each row the
+// stretch from its first non-zero voxel to its last; false on a short read. The values' room is
+// the whole scene's, taken as address space only: pages are used as the values are written.
+template <typename T>
+bool read_object_rows(FILE *fp, Scene *scene, std::vector<unsigned char> *packed,
+                      VoxelBuffer<T> *values) {
+  const SceneGeometry &g = scene->geometry;
+  RowSpans &rows = scene->voxels.rows;
+  rows = RowSpans(static_cast<std::size_t>(g.rows) * g.slices); // all {0, 0, 0}: no voxel kept
+  std::vector<T> slice(static_cast<std::size_t>(g.columns) * g.rows);
+  values->clear();
+  values->reserve(static_cast<std::size_t>(scene_voxel_count(g)));
+  std::vector<VoxelRun> &runs = scene->object_runs;
+  runs.clear();
+  FirstPassSums sums;
+  for (int z = 0; z < g.slices; ++z) {
+    if (!read_slice(fp, g, scene->header.scn.num_of_bits, packed, slice.data()))
+      return false;
+    for (int y = 0; y < g.rows; ++y) {
+      const T *row = slice.data() + static_cast<std::size_t>(y) * g.columns;
+      const int x0 = first_nonzero(row, 0, g.columns);
+      if (x0 == g.columns)
+        continue;
+      const int x1 = nonzero_end(row, x0, g.columns);
+      const std::size_t at = values->size();
+      rows[static_cast<std::size_t>(z) * g.rows + y] = {static_cast<std::int64_t>(at) - x0, x0, x1};
+      values->resize(at + static_cast<std::size_t>(x1 - x0)); // within the room: no copy, no fill
+      std::memcpy(values->data() + at, row + x0, sizeof(T) * static_cast<std::size_t>(x1 - x0));
+      // The object's runs and first pass while the row is at hand.
+      for_each_run(row + x0, x1 - x0, [&](int i0, int i1) {
+        runs.push_back({z, y, x0 + i0, x0 + i1});
+        add_stretch_sums(&sums, g, z, y, stretch_sums(x0 + i0, row + x0 + i0, i1 - i0));
+      });
     }
   }
+  scene->object_moments = finish_first_pass(&sums, g);
   return true;
+}
+
+template <typename T>
+bool read_slices(FILE *fp, Scene *scene, KeptVoxels kept, std::vector<unsigned char> *packed,
+                 VoxelBuffer<T> *values) {
+  return kept == KeptVoxels::whole_scene ? read_whole_scene(fp, scene, packed, values)
+                                         : read_object_rows(fp, scene, packed, values);
 }
 
 // Bytes that the slices of g take in the file at depth bits (1, 8 or 16): a 1-bit slice starts on
@@ -82,7 +140,7 @@ bool holds_bytes(FILE *fp, std::uint64_t bytes) {
 }
 
 // Everything after the file is open; the caller closes it.
-Failure read_open_scene(FILE *fp, Scene *scene) {
+Failure read_open_scene(FILE *fp, KeptVoxels kept, Scene *scene) {
   char group[6], element[6];
   const int rc = KReadHeader(fp, &scene->header, group, element);
   if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0)
@@ -121,21 +179,35 @@ Failure read_open_scene(FILE *fp, Scene *scene) {
   // memory of the size the header claims is taken for them.
   if (KSeekData(fp, 0) != K_OK || !holds_bytes(fp, slice_data_bytes(scene->geometry, bits)))
     return Failure::cannot_read_data;
-  if (const Failure f = allocate_scene_voxels(scene->geometry, bits, &scene->voxels);
-      f != Failure::none)
-    return f;
-  if (!read_slices(fp, scene, &packed))
-    return Failure::cannot_read_data;
-  return Failure::none;
+  SceneVoxels &v = scene->voxels;
+  if (kept == KeptVoxels::whole_scene) {
+    if (const Failure f = allocate_scene_voxels(scene->geometry, bits, &v); f != Failure::none)
+      return f;
+  } else {
+    v.bytes_per_voxel = bits <= 8 ? 1 : 2;
+    const std::uint64_t rows = static_cast<std::uint64_t>(scene->geometry.rows) *
+                               static_cast<std::uint64_t>(scene->geometry.slices);
+    if (!fits_in_memory(rows * sizeof(RowSpan)))
+      return Failure::out_of_memory;
+  }
+  try {
+    const bool read = v.bytes_per_voxel == 1 ? read_slices(fp, scene, kept, &packed, &v.bytes)
+                                             : read_slices(fp, scene, kept, &packed, &v.words);
+    return read ? Failure::none : Failure::cannot_read_data;
+  } catch (const std::bad_alloc &) {
+    return Failure::out_of_memory;
+  } catch (const std::length_error &) {
+    return Failure::out_of_memory;
+  }
 }
 
 } // namespace
 
-Failure read_scene(const char *path, Scene *scene) {
+Failure read_scene(const char *path, Scene *scene, KeptVoxels kept) {
   FILE *fp = std::fopen(path, "rb");
   if (fp == nullptr)
     return Failure::cannot_open_input;
-  const Failure f = read_open_scene(fp, scene);
+  const Failure f = read_open_scene(fp, kept, scene);
   std::fclose(fp);
   return f;
 }

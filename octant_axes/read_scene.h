@@ -5,13 +5,21 @@
 
 #include "failures.h"
 #include "imagelib.h"
+#include "moments.h"
 #include "scene_geometry.h"
 #include "scene_voxels.h"
+#include "voxel_runs.h"
+
+#include <vector>
 
 struct Scene {
   FileHeader header; // as read; its heap members live until the process ends
   SceneGeometry geometry;
   SceneVoxels voxels;
+  // With KeptVoxels::object_rows: the runs of the whole object (as collect_runs finds them) and
+  // their first pass, found while the slices were read.
+  std::vector<VoxelRun> object_runs;
+  Moments object_moments = {0, 0, 0, 0};
 };
 
 // Where the slices of a scene stand in its header lists.
@@ -35,7 +43,11 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout);
 size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *out,
                    unsigned char clear_value, unsigned char set_value);
 
-// Opens path, reads its header, works out the geometry and reads all voxels into scene->voxels
+// Which voxels read_scene keeps: the whole scene, or the rows of the object only (each from its
+// first non-zero voxel to its last), which is all the sectors need and mostly far less.
+enum class KeptVoxels { whole_scene, object_rows };
+
+// Opens path, reads its header, works out the geometry and reads the voxels into scene->voxels
 // (1-bit slices unpacked to bytes 0 and 1, 16-bit values in host order), then closes the file.
 // Returns Failure::none or the failure met; prints nothing.
-Failure read_scene(const char *path, Scene *scene);
+Failure read_scene(const char *path, Scene *scene, KeptVoxels kept = KeptVoxels::whole_scene);

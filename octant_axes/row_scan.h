@@ -58,3 +58,27 @@ template <typename T> int first_zero(const T *row, int from, int end) {
   }
   return x;
 }
+
+// The end of the last non-zero value of row[from, end): the least e >= from with row[e, end) all
+// zero.
+template <typename T> int nonzero_end(const T *row, int from, int end) {
+  using namespace row_scan_detail;
+  constexpr int n = kPerWord<T>;
+  int e = end;
+  for (; e - n >= from && word_at(row + e - n) == 0; e -= n) {
+  }
+  for (; e > from && row[e - 1] == 0; --e) {
+  }
+  return e;
+}
+
+// Calls run(i0, i1) for every stretch i0 <= i < i1 of non-zero values of row[0, n), in order.
+template <typename T, typename Run> void for_each_run(const T *row, int n, Run &&run) {
+  int i = first_nonzero(row, 0, n);
+  while (i < n) {
+    const int i0 = i;
+    i = first_zero(row, i, n);
+    run(i0, i);
+    i = first_nonzero(row, i, n);
+  }
+}

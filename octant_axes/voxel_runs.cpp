@@ -1,10 +1,12 @@
 #include "voxel_runs.h"
 
+#include "moments.h"
 #include "row_scan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -68,10 +70,13 @@ int stretch_end_by_steps(const ChildrenAt &children_at, unsigned members, int st
 // a fixed chain of correctly rounded products and sums of the column, which gives no NaN and is
 // monotonic along the row, and so is the side (negative, on the plane, positive) it puts a voxel
 // on. Sides once changed never return, and the three sides decide the children one to one, so the
-// voxels that share the children of start form one stretch from start on.
+// voxels that share the children of start form one stretch from start on; when the last voxel
+// shares them, so does the whole run, which is the common case below the first levels.
 template <typename ChildrenAt>
 int stretch_end_by_halving(const ChildrenAt &children_at, unsigned members, int start, int end) {
-  int same = start, other = end; // children_at(same) == members; other is end or differs
+  if (end - start <= 1 || children_at(end - 1) == members)
+    return end;
+  int same = start, other = end - 1; // children_at(same) == members, children_at(other) differs
   while (other - same > 1) {
     const int mid = same + (other - same) / 2;
     if (children_at(mid) == members)
@@ -89,22 +94,22 @@ void collect_runs(const SceneVoxels &voxels, const SceneGeometry &g, std::vector
   with_voxel_values(voxels, [&](const auto *values) {
     for (int z = 0; z < g.slices; ++z)
       for (int y = 0; y < g.rows; ++y) {
-        const auto *row = values + row_start(g, z, y);
-        int x = 0;
-        while (x < g.columns) {
-          x = first_nonzero(row, x, g.columns);
-          const int x0 = x;
-          x = first_zero(row, x, g.columns);
-          if (x > x0)
-            runs->push_back({z, y, x0, x});
-        }
+        const RowSpan span = stored_row(voxels, g, z, y);
+        const auto *row = values + span.offset + span.x0; // voxel span.x0 + i at row[i]
+        for_each_run(row, span.x1 - span.x0, [&](int i0, int i1) {
+          runs->push_back({z, y, span.x0 + i0, span.x0 + i1});
+        });
       }
   });
 }
 
-void split_into_children(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
-                         const double centre[3], const double axes[9],
-                         std::array<std::vector<VoxelRun>, 8> *children) {
+namespace {
+
+// split_into_children, with the children's first-pass sums when values is not null.
+template <typename T>
+void split_runs(const std::vector<VoxelRun> &parent, const SceneGeometry &g, const double centre[3],
+                const double axes[9], std::array<std::vector<VoxelRun>, 8> *children,
+                const SceneVoxels &voxels, const T *values, FirstPassSums *sums) {
   for (auto &child : *children)
     child.clear();
   // Local copies: the appends could otherwise alias them and force reloads in the inner loop.
@@ -126,13 +131,39 @@ void split_into_children(const std::vector<VoxelRun> &parent, const SceneGeometr
     auto children_at = [&](int x) {
       return children_of_voxel(x, pixel_width, centre_x, a, row_part, slice_part);
     };
+    const T *run_values =
+        values != nullptr ? values + value_index(voxels, g, run.z, run.y, run.x0) : nullptr;
     // Consecutive voxels of a run mostly share their children: hand them over a stretch at a time.
     for (int start = run.x0; start < run.x1;) {
       const unsigned members = children_at(start);
       const int end = monotone ? stretch_end_by_halving(children_at, members, start, run.x1)
                                : stretch_end_by_steps(children_at, members, start, run.x1);
       append_to_children(children, members, run.z, run.y, start, end);
+      if (run_values != nullptr) {
+        const StretchSums t = stretch_sums(start, run_values + (start - run.x0), end - start);
+        for (int k = 0; k < 8; ++k)
+          if (members & (1u << k))
+            add_stretch_sums(&sums[k], g, run.z, run.y, t);
+      }
       start = end;
     }
   }
+}
+
+} // namespace
+
+void split_into_children(const std::vector<VoxelRun> &parent, const SceneGeometry &g,
+                         const double centre[3], const double axes[9],
+                         std::array<std::vector<VoxelRun>, 8> *children, const SceneVoxels *voxels,
+                         Moments *child_moments) {
+  if (voxels == nullptr || child_moments == nullptr) {
+    split_runs<std::uint8_t>(parent, g, centre, axes, children, SceneVoxels{}, nullptr, nullptr);
+    return;
+  }
+  FirstPassSums sums[8];
+  with_voxel_values(*voxels, [&](const auto *values) {
+    split_runs(parent, g, centre, axes, children, *voxels, values, sums);
+  });
+  for (int k = 0; k < 8; ++k)
+    child_moments[k] = finish_first_pass(&sums[k], g);
 }

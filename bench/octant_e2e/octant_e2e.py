@@ -10,6 +10,7 @@ beat.
 """
 
 import gzip
+import hashlib
 import os
 import struct
 import subprocess
@@ -67,6 +68,48 @@ def run(args):
 def best(args, repeats):
     runs = [run(args) for _ in range(repeats)]
     return min(r[0] for r in runs), max(r[1] for r in runs), runs[0][2]
+
+
+# sha256 of the verbose reports of the 16-bit phantom below, as the program has always printed
+# them: a faster program must print them byte for byte.
+REPORT_DIGESTS = {
+    1: "5026e56ef0e701c13fa68764f8e38ddb756f18f15750a89c83a4535aab8bf08b",
+    4: "abb0ddb0d092cd1842fd34d27a658fc6fcdfce3add76ac9ee8e3cfa282c13b6c",
+}
+
+
+def sixteen_bit_phantom(octant, phantom, tmp):
+    """nlevels 1 and 4 on a 512^3 16-bit tilted ellipsoid (about a tenth of the scene): time, peak
+    memory against half the scene's size, the report's digest, and with OCTANT_REFERENCE (the
+    folder of another build's octant_axes) the time of that build and the same report from it."""
+    path = os.path.join(tmp, "big16.scene")
+    run([phantom, "ellipsoid", path, "-size", "512", "512", "512", "-bits", "16", "-radii", "200",
+         "150", "120", "-tilt", "30", "20", "-value", "60000", "-ramp"])
+    half_scene = 512 ** 3 * 2 / 2
+    reference = os.environ.get("OCTANT_REFERENCE")
+    print("phantom scene: 512 x 512 x 512 x 16 bits, tilted ellipsoid with a weight ramp")
+    ok = True
+    for levels, goal in ((1, 0.5), (4, 0.8)):
+        args = [path, str(levels), "-v"]
+        t, rss, out = best([octant] + args, 7)
+        digest = hashlib.sha256(out.encode()).hexdigest()
+        same = digest == REPORT_DIGESTS[levels]
+        line = (f"  nlevels {levels}: {t * 1000:.1f} ms, peak {rss / 2**20:.1f} MiB, report "
+                f"{'as always' if same else 'CHANGED'}")
+        ok &= same
+        if levels == 1:
+            line += f" (memory goal {half_scene / 2**20:.0f} MiB: {'ok' if rss <= half_scene else 'OVER'})"
+            ok &= rss <= half_scene
+        if reference:
+            t_ref, rss_ref, out_ref = best([os.path.join(reference, "octant_axes")] + args, 7)
+            ratio = t / t_ref
+            line += (f"; reference {t_ref * 1000:.1f} ms, peak {rss_ref / 2**20:.1f} MiB, ratio "
+                     f"{ratio:.2f} (goal {goal}: {'ok' if ratio <= goal else 'OVER'}), reports "
+                     f"{'identical' if out == out_ref else 'DIFFER'}")
+            ok &= out == out_ref
+        print(line)
+    os.remove(path)
+    return ok
 
 
 def numpy_level0(vol, pixel_width, pixel_height, locations):
@@ -130,6 +173,8 @@ def main():
         print(f"  nlevels 4 / nlevels 1: {ratio:.2f} (limit 6) {'ok' if ratio <= 6 else 'OVER'}")
         ok &= ratio <= 6
         os.remove(brain)
+
+        ok &= sixteen_bit_phantom(octant, phantom, tmp)
 
         big = os.path.join(tmp, "big.scene")
         run([phantom, "ellipsoid", big, "-size", "512", "512", "512", "-radii", "200", "150", "120",
