@@ -23,7 +23,7 @@ std::string quoted(const std::string &text) {
   return out + '"';
 }
 
-nlohmann::ordered_json json_value(const TableCell &cell) {
+nlohmann::json json_value(const TableCell &cell) {
   if (const auto *whole = std::get_if<std::int64_t>(&cell))
     return *whole;
   if (const auto *real = std::get_if<double>(&cell))
@@ -44,13 +44,21 @@ void write_csv_row(FILE *out, const TableRow &row) {
   std::fputs(line.c_str(), out);
 }
 
+// Every key and value is written by the library, one at a time: a JSON object or array of the
+// library allocates while it is destroyed, which an allocation failure would turn into a crash,
+// where lone numbers and texts free without allocating. Names come from a file and need not be
+// valid UTF-8: bad bytes become U+FFFD, not a failure.
 void write_json_row(FILE *out, const TableRow &row, bool first) {
-  nlohmann::ordered_json object;
-  for (std::size_t c = 0; c < row.size(); ++c)
-    object[kTableColumns[c]] = json_value(row[c]);
-  // Names come from a file and need not be valid UTF-8: bad bytes become U+FFFD, not a failure.
-  const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fprintf(out, "%s%s", first ? "[\n" : ",\n", text.c_str());
+  std::string text = first ? "[\n{" : ",\n{";
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    if (c > 0)
+      text += ',';
+    text += nlohmann::json(kTableColumns[c]).dump();
+    text += ':';
+    text += json_value(row[c]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  text += '}';
+  std::fputs(text.c_str(), out);
 }
 
 } // namespace
