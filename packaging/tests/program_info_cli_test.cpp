@@ -75,6 +75,8 @@ TEST(ProgramInfo, SpecifiedProgramsKeepTheirMeaningWhenTheOptionIsNotAlone) {
       {"best_label", {"--help", "b", "1", "2", "0.1", "0.2"}, 0, ""},
       {"iterop", {"in", "--help", "+7", "0"}, 0, ""},
       {"octant_axes", {"--version", "-v"}, 255, ""},
+      // A full morph call, as iterop makes it, is a call whatever its file names are.
+      {"morph", {"--help", "out.BIM", "+7", "2"}, 1, "morph: --help"},
   };
   for (const Call &call : calls) {
     const ProgramRun run = run_program(bin(call.program), call.args);

@@ -1,4 +1,5 @@
 // morph: dilates or erodes a scene once and writes the result with the source's header.
+#include "koralin_version.h"
 #include "morph_scene.h"
 
 #include <cstdio>
@@ -6,6 +7,10 @@
 #include <new>
 
 int main(int argc, char **argv) {
+  // A full call of four arguments is always a call: iterop may pass any file name, even --help.
+  for (int i = 1; argc != 5 && i < argc; ++i)
+    if (is_info_option(argv[i]))
+      return print_program_info("morph", kMorphUsage, argv[i]);
   MorphRequest req;
   if (!parse_morph_request(argc, argv, &req)) {
     std::fputs(kMorphUsage, stderr);
