@@ -10,6 +10,11 @@ void set_colour(cairo_t *cr, uint32_t colour) {
                        (colour & 0xff) / 255.0);
 }
 
+bool inside_panel(const Panel &panel, double x, double y) {
+  return x >= panel.left && x < panel.left + panel.width && y >= panel.top &&
+         y < panel.top + panel.height;
+}
+
 // A drawing context clipped to the panel, with crisp edges so marks keep their exact colours.
 cairo_t *panel_context(const ScenePicture &picture, const Panel &panel) {
   cairo_t *cr = cairo_create(picture.surface.get());
@@ -28,9 +33,12 @@ void draw_dot(const ScenePicture &picture, const Panel &panel, const DisplayVolu
     return;
   cairo_t *cr = panel_context(picture, panel);
   set_colour(cr, colour);
-  cairo_arc(cr, std::floor(x) + 0.5, std::floor(y) + 0.5, radius + 0.5, 0, 2 * M_PI);
+  const double cx = std::floor(x) + 0.5, cy = std::floor(y) + 0.5;
+  cairo_arc(cr, cx, cy, radius + 0.5, 0, 2 * M_PI);
   cairo_fill(cr);
   finish_drawing(cr);
+  if (inside_panel(panel, cx, cy))
+    require_drawn(picture_pixel(picture.surface.get(), int(cx), int(cy)) == colour);
 }
 
 // Cuts the segment (x0, y0)-(x1, y1) to the rectangle; false when nothing of it is inside.
@@ -77,6 +85,11 @@ void draw_segment(const ScenePicture &picture, const Panel &panel, const Display
   cairo_line_to(cr, x1, y1);
   cairo_stroke(cr);
   finish_drawing(cr);
+  // A 2-pixel line covers the pixel around its middle, unless it is too short to have a middle.
+  const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  if (std::hypot(x1 - x0, y1 - y0) >= 2 && inside_panel(panel, mx, my))
+    require_drawn(picture_pixel(picture.surface.get(), int(std::floor(mx)), int(std::floor(my))) ==
+                  colour);
 }
 
 } // namespace

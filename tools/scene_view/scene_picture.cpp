@@ -88,12 +88,25 @@ void fill_panel(cairo_surface_t *surface, const Panel &panel, const DisplayVolum
   }
 }
 
-void show_text(cairo_t *cr, const char *text, double centre_x, double baseline, bool centred) {
+// Draws text on the background, starting at x or centred on it; some pixel of its box must
+// have changed.
+void show_text(cairo_t *cr, const char *text, double x, double baseline, bool centred) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text, &extents);
-  const double x = centred ? centre_x - extents.width / 2 - extents.x_bearing : centre_x;
+  if (centred)
+    x -= extents.width / 2 + extents.x_bearing;
   cairo_move_to(cr, x, baseline);
   cairo_show_text(cr, text);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    return; // finish_drawing reports it
+  cairo_surface_t *surface = cairo_get_target(cr);
+  bool drawn = false;
+  const int left = static_cast<int>(std::floor(x + extents.x_bearing));
+  const int top = static_cast<int>(std::floor(baseline + extents.y_bearing));
+  for (int v = top; v <= top + extents.height && !drawn; ++v)
+    for (int u = left; u <= left + extents.width && !drawn; ++u)
+      drawn = picture_pixel(surface, u, v) != kBackground;
+  require_drawn(drawn);
 }
 
 void label_panels(cairo_surface_t *surface, const std::vector<Panel> &panels) {
@@ -159,6 +172,22 @@ ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
   label_panels(picture.surface.get(), panels);
   picture.panels = panels;
   return picture;
+}
+
+uint32_t picture_pixel(cairo_surface_t *surface, int x, int y) {
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
+      y >= cairo_image_surface_get_height(surface))
+    return 0;
+  cairo_surface_flush(surface);
+  const unsigned char *row =
+      cairo_image_surface_get_data(surface) +
+      static_cast<size_t>(y) * static_cast<size_t>(cairo_image_surface_get_stride(surface));
+  return reinterpret_cast<const uint32_t *>(row)[x] & 0xffffff;
+}
+
+void require_drawn(bool drawn) {
+  if (!drawn)
+    throw std::bad_alloc();
 }
 
 void finish_drawing(cairo_t *cr) {

@@ -50,6 +50,14 @@ struct PanelChoice {
 ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
                         const PanelChoice &choice);
 
+// The pixel at (x, y) as 0xRRGGBB, after what was drawn so far; 0 outside the surface.
+uint32_t picture_pixel(cairo_surface_t *surface, int x, int y);
+
+// Cairo 1.16 can lose a mark to a failed allocation and still report success. Drawing code checks
+// a pixel that its mark must have covered and calls this with the result: a mark that is not
+// there is an out-of-memory failure (std::bad_alloc), never a picture reported whole without it.
+void require_drawn(bool drawn);
+
 // Destroys a drawing context; throws std::bad_alloc when anything drawn through it failed (Cairo
 // fails only for want of memory here), so a picture never silently lacks a mark.
 void finish_drawing(cairo_t *cr);

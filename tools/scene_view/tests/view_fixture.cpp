@@ -87,9 +87,5 @@ void write_scene_in_order(const std::string &path, const WorldVolume &volume,
 }
 
 uint32_t pixel(const ScenePicture &picture, int x, int y) {
-  cairo_surface_t *s = picture.surface.get();
-  cairo_surface_flush(s);
-  const unsigned char *row =
-      cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
-  return reinterpret_cast<const uint32_t *>(row)[x] & 0xffffff;
+  return picture_pixel(picture.surface.get(), x, y);
 }
