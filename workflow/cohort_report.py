@@ -61,19 +61,20 @@ def _numbers(report, item):
 
 
 def program_versions():
-    """(program, its --version answer and path, the SHA-256 of the file) of each program the steps
-    ran, as found on PATH."""
+    """(program, its --version answer, its path, the SHA-256 of the file) of each program the
+    steps ran, as found on PATH."""
     found = []
     for program in PROGRAMS:
         path = shutil.which(program)
         if path is None:
-            found.append((program, "not found", ""))
+            found.append((program, "", "not found", ""))
             continue
         answer = subprocess.run([path, "--version"], capture_output=True, text=True, timeout=30)
-        version = answer.stdout.strip() if answer.returncode == 0 else ""
+        first = answer.stdout.partition("\n")[0].strip()
+        version = first if answer.returncode == 0 and "(Koralin)" in first else ""
         with open(path, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
-        found.append((program, f"{version} {path}".strip(), digest[:16]))
+        found.append((program, version, path, digest[:16]))
     return found
 
 
@@ -148,11 +149,11 @@ def write_report(done, failed, versions, output):
         ]
     lines += [
         "<h2>Versions</h2>",
-        "<table><tr><th>part</th><th>version or file</th><th>SHA-256 (first 16)</th></tr>",
-        f"<tr>{_cell('Koralin')}{_cell(versions.koralin)}<td></td></tr>",
-        *(f"<tr>{_cell(p)}{_cell(path)}{_cell(d)}</tr>" for p, path, d in program_versions()),
-        f"<tr>{_cell('Snakemake')}{_cell(versions.snakemake)}<td></td></tr>",
-        f"<tr>{_cell('jobs ran on')}{_cell(versions.scheduler)}<td></td></tr>",
+        "<table><tr><th>part</th><th>version</th><th>file</th><th>SHA-256 (first 16)</th></tr>",
+        f"<tr>{_cell('Koralin')}{_cell(versions.koralin)}<td></td><td></td></tr>",
+        *("<tr>" + "".join(map(_cell, p)) + "</tr>" for p in program_versions()),
+        f"<tr>{_cell('Snakemake')}{_cell(versions.snakemake)}<td></td><td></td></tr>",
+        f"<tr>{_cell('jobs ran on')}{_cell(versions.scheduler)}<td></td><td></td></tr>",
         "</table>",
         "</body></html>",
     ]

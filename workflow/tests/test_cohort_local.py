@@ -1,0 +1,135 @@
+"""koralin_cohort on local cores: a cohort of real templates, one of them a truncated scan."""
+
+import html
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+import nibabel as nib
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import browser_check  # noqa: E402
+from cohort_fixture import (BIN, LEVELS, file_times, make_cohort, read_rows, run_cohort,  # noqa: E402
+                            run_tool, sheet_subjects, table_by_hand)
+
+GOOD = ["aal", "brodmann", "brain"]
+
+
+class LocalCohort(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        root = Path(cls.folder.name)
+        cls.sheet = make_cohort(root / "input")
+        cls.out = root / "out"
+        cls.first = run_cohort(cls.sheet, cls.out, "--cores", "4", "--levels", LEVELS, "--keep-going")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_the_bad_scan_fails_alone_and_the_summary_says_so(self):
+        self.assertEqual(self.first.returncode, 1, self.first.stderr[-3000:])
+        self.assertEqual(
+            self.first.stdout,
+            f"koralin_cohort: 3 subjects done, 1 failed; table {self.out}/cohort.csv, "
+            f"report {self.out}/report.html\n",
+        )
+        for subject in GOOD:
+            self.assertTrue((self.out / subject / "picture.png").is_file(), subject)
+        # Nothing of the failed job is left, nor any half-written file anywhere.
+        self.assertFalse((self.out / "truncated" / "image.IM0").exists())
+        self.assertEqual(list(self.out.rglob("*.part")), [])
+
+    def test_the_table_is_the_union_of_the_subjects_octant_tables(self):
+        union = None
+        for row in sheet_subjects(self.sheet):
+            if row["subject"] not in GOOD:
+                continue
+            rows = table_by_hand(self.out.parent / "by-hand" / row["subject"], row["image"],
+                                 row["labels"], row["names"])
+            union = union or [["subject"] + rows[0]]
+            union += [[row["subject"]] + r for r in rows[1:]]
+        self.assertEqual(read_rows(self.out / "cohort.csv"), union)
+
+    def test_the_report_shows_each_subject_the_failure_and_the_versions_in_a_browser(self):
+        if browser_check.chromium() is None:
+            self.skipTest("chromium is not installed")
+        report = (self.out / "report.html").read_text()
+        for subject in GOOD:
+            self.assertIn(f'src="{subject}/picture.png"', report)
+        truncated = self.sheet.parent / "truncated.nii"
+        message = run_tool("scene_import", "--nifti", truncated, "--bits", "16", "-o",
+                           self.out.parent / "scene").stderr.strip()
+        self.assertTrue(message)
+        self.assertIn(f"<td>truncated</td><td>import_image failed: {html.escape(message)}</td>",
+                      report)
+        for program in ("scene_import", "octant_table", "octant_axes", "scene_export", "scene_view"):
+            self.assertRegex(report, rf"<td>{program}</td><td>[^<]*</td><td>{BIN}/{program}</td>")
+        self.assertNotRegex(report, r'(src|href)="(https?:)?//')  # works offline
+        loaded, images, errors, what, content = browser_check.check_page(self.out / "report.html")
+        self.assertEqual((loaded, images, errors), (3, 3, 0), what)
+        self.assertTrue(content, "the screenshot is blank")
+
+    def test_the_landmarks_are_exported_in_the_world_of_the_scan(self):
+        for row in sheet_subjects(self.sheet):
+            if row["subject"] in GOOD:
+                scan = nib.load(row["image"])
+                landmarks = nib.load(self.out / row["subject"] / "landmarks.nii.gz")
+                self.assertEqual(landmarks.shape, scan.shape, row["subject"])
+                np.testing.assert_allclose(landmarks.affine, scan.affine, atol=1e-5)
+                # Levels 0 and 1: the whole object and up to eight sectors, a voxel each.
+                self.assertIn(np.count_nonzero(landmarks.get_fdata()), range(2, 10))
+
+    def test_a_second_run_does_nothing_and_a_deleted_output_alone_is_redone(self):
+        def rerun():
+            before = file_times(self.out)
+            again = run_cohort(self.sheet, self.out, "--cores", "4", "--levels", LEVELS,
+                               "--keep-going")
+            self.assertEqual(again.stdout, self.first.stdout)
+            after = file_times(self.out)
+            # The failed subject is tried again each time; only its log can change.
+            return sorted(f for f in after if before.get(f) != after[f]
+                          and not f.startswith("truncated/"))
+
+        self.assertEqual(rerun(), [])
+        (self.out / "brodmann" / "landmarks.nii.gz").unlink()
+        self.assertEqual(rerun(), ["brodmann/landmarks.nii.gz", "brodmann/logs/export.log"])
+
+    def test_without_keep_going_a_bad_scan_stops_the_run_with_no_report(self):
+        with tempfile.TemporaryDirectory() as folder:
+            sheet = Path(folder) / "sheet.csv"
+            sheet.write_text(f"subject,image\ntruncated,{self.sheet.parent / 'truncated.nii'}\n")
+            stopped = run_cohort(sheet, Path(folder) / "out", "--cores", "2")
+            self.assertEqual(stopped.returncode, 1)
+            self.assertIn("Error in rule import_image", stopped.stderr)
+            self.assertEqual(stopped.stdout, "koralin_cohort: 0 subjects done, 1 failed; "
+                                             "no table or report made\n")
+            self.assertFalse((Path(folder) / "out" / "report.html").exists())
+
+    def test_a_bids_folder_gives_the_rows_of_the_same_scans(self):
+        with tempfile.TemporaryDirectory() as folder:
+            bids = Path(folder) / "bids"
+            rows = {r["subject"]: r for r in sheet_subjects(self.sheet)}
+            anat = bids / "sub-brodmann" / "anat"
+            anat.mkdir(parents=True)
+            shutil.copy(rows["brodmann"]["image"], anat / "sub-brodmann_T1w.nii.gz")
+            shutil.copy(rows["brodmann"]["labels"], anat / "sub-brodmann_desc-ba_dseg.nii.gz")
+            anat = bids / "sub-brain" / "ses-1" / "anat"
+            anat.mkdir(parents=True)
+            shutil.copy(rows["brain"]["image"], anat / "sub-brain_ses-1_T1w.nii.gz")
+            run = run_cohort(bids, Path(folder) / "out", "--cores", "4", "--levels", LEVELS)
+            self.assertEqual(run.returncode, 0, run.stderr[-3000:])
+            by_subject = {"sub-brodmann": "brodmann", "sub-brain_ses-1": "brain"}
+            sheet_run = read_rows(self.out / "cohort.csv")
+            expected = [sheet_run[0]] + [[s] + r[1:] for s, name in sorted(by_subject.items())
+                                         for r in sheet_run[1:] if r[0] == name]
+            self.assertEqual(read_rows(Path(folder) / "out" / "cohort.csv"), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
