@@ -1,9 +1,13 @@
 """koralin_cohort on local cores: a cohort of real templates, one of them a truncated scan."""
 
 import html
+import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -99,6 +103,31 @@ class LocalCohort(unittest.TestCase):
         self.assertEqual(rerun(), [])
         (self.out / "brodmann" / "landmarks.nii.gz").unlink()
         self.assertEqual(rerun(), ["brodmann/landmarks.nii.gz", "brodmann/logs/export.log"])
+
+    def test_an_interrupted_run_goes_on_without_redoing_what_was_finished(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = Path(folder) / "out"
+            command = [BIN / "koralin_cohort", self.sheet, out, "--cores", "1", "--levels", LEVELS,
+                       "--keep-going"]
+            # In a session of its own, so the interrupt reaches it as a terminal's Ctrl-C would.
+            run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, start_new_session=True)
+            deadline = time.monotonic() + 300
+            while not (pictures := list(out.glob("*/picture.png"))) and run.poll() is None:
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+            made = {p: p.stat().st_mtime_ns for p in pictures}
+            time.sleep(1)  # the job that made the picture has ended and been recorded
+            os.killpg(run.pid, signal.SIGINT)
+            _, err = run.communicate(timeout=300)
+            self.assertEqual(run.returncode, 130, err[-3000:])
+            self.assertIn("koralin_cohort: interrupted; the same command goes on from here", err)
+            self.assertFalse((out / "report.html").exists())
+
+            again = run_cohort(self.sheet, out, "--cores", "4", "--levels", LEVELS, "--keep-going")
+            self.assertEqual(again.stdout, self.first.stdout.replace(str(self.out), str(out)))
+            self.assertEqual(read_rows(out / "cohort.csv"), read_rows(self.out / "cohort.csv"))
+            self.assertEqual({p: p.stat().st_mtime_ns for p in made}, made)
 
     def test_without_keep_going_a_bad_scan_stops_the_run_with_no_report(self):
         with tempfile.TemporaryDirectory() as folder:
