@@ -52,10 +52,10 @@ class SlurmCohort(unittest.TestCase):
                          read_rows(self.root / "local" / "cohort.csv"))
         report = (self.root / "slurm" / "report.html").read_text()
         self.assertIn("import_image failed: ", report)
-        self.assertIn("Slurm jobs (slurm ", report)
+        self.assertIn("<td>jobs ran on</td><td>Slurm jobs (slurm", report)
 
-        # Every step of the three good subjects ran as a Slurm job; the bad scan's import failed
-        # as one. The group steps run where koralin_cohort runs.
+        # Every step of the three good subjects ran as a Slurm job, and the bad scan's imports
+        # failed as Slurm jobs. The group steps run where koralin_cohort runs.
         jobs = (self.cluster / "jobcomp.txt").read_text().splitlines()
         names = [field.partition("=")[2] for line in jobs for field in line.split()
                  if field.startswith("Name=")]
@@ -65,8 +65,9 @@ class SlurmCohort(unittest.TestCase):
         for subject, ran in {"aal": steps, "brodmann": steps,
                              "brain": steps - {"import_labels"}}.items():
             self.assertEqual({n.split("-")[1] for n in names if n.endswith("-" + subject)}, ran)
-        self.assertIn("JobState=FAILED", states["koralin-import_image-truncated"])
-        self.assertEqual(len(names), 7 + 7 + 6 + 1)
+        for step in ("import_image", "import_mask"):  # both read the truncated scan
+            self.assertIn("JobState=FAILED", states[f"koralin-{step}-truncated"])
+        self.assertEqual(len(names), 7 + 7 + 6 + 2)
 
 
 if __name__ == "__main__":
