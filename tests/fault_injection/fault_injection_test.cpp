@@ -28,30 +28,16 @@ struct KnownFailure {
   const char *test; // "<case>_<kind>", as the test is named
   const char *reason;
 };
-// The scene writer of tools/scene_file returns on std::bad_alloc without abandoning its output.
-#define PART_LEFT "an allocation failure while the scene is written leaves the .part temporary"
 const KnownFailure known_failures[] = {
-    {"morph_alloc", PART_LEFT},
-    {"iterop_alloc", "morph, its child: " PART_LEFT},
-    {"scene_import_raw_alloc", PART_LEFT},
-    {"scene_import_nifti_alloc", PART_LEFT},
-    {"scene_phantom_alloc", PART_LEFT},
-    {"octant_table_alloc", "an allocation failure while the sectors are described leaves the .part "
-                           "temporary (seen with every k)"},
-    {"scene_export_alloc", "an allocation failure while the NIfTI file is written leaves the .part "
-                           "temporary"},
     {"scene_info_alloc", "a failed allocation for the voxel statistics is a line of the report "
                          "('unavailable') and status 0"},
     {"scene_info_read", "a read error while the header length is found is a line of the report "
                         "('unknown') and status 0"},
-    {"scene_view_alloc", "SIGSEGV inside fontconfig, reached through cairo's text, when one of its "
-                         "allocations fails"},
-    {"scene_view_read", "fontconfig carries on without a configuration file it cannot read, so "
-                        "the text is drawn with other hinting (seen with every k)"},
+    {"scene_view_alloc", "two failed allocations while the picture is drawn give another picture "
+                         "and status 0 (seen with every k)"},
     {"octant_table_stdout_alloc", "std::bad_alloc escapes main while the JSON table is built, and "
                                   "the unwinding crashes inside nlohmann::json"},
 };
-#undef PART_LEFT
 
 const char *known_reason(const std::string &test) {
   for (const KnownFailure &known : known_failures)

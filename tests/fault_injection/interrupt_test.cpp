@@ -18,6 +18,10 @@ namespace {
 // Cases that still fail in programs mended elsewhere; take a line out once its case is sound.
 const std::map<std::string, std::string> known_failures = {};
 
+// The sanitizers make every run many times slower; smaller inputs keep the suite's time.
+const char *const scene_side = KORALIN_SANITIZED ? "96" : "256";
+const char *const raw_slices = KORALIN_SANITIZED ? "12" : "120";
+
 // Inputs large enough that a run takes a tenth of a second or more, made once by the real programs
 // and linked into each run's folder.
 const TempDir &large_input_folder() {
@@ -30,12 +34,13 @@ const std::map<std::string, std::string> &large_inputs() {
     const TempDir &folder = large_input_folder();
     RunSpec spec;
     spec.program = program_path("scene_phantom");
-    spec.args = {"ellipsoid", "big.BIM", "-size", "256", "256", "256", "-tilt", "20", "10"};
+    spec.args = {"ellipsoid", "big.BIM", "-size", scene_side, scene_side,
+                 scene_side,  "-tilt",   "20",    "10"};
     spec.env = program_environment();
     spec.cwd = folder.path;
     if (run(spec).status != 0)
       throw std::runtime_error("scene_phantom could not make the large scene");
-    std::string raw(400 * 400 * 120, '\0');
+    std::string raw(400 * 400 * std::stoul(raw_slices), '\0');
     for (size_t i = 0; i < raw.size(); ++i)
       raw[i] = static_cast<char>((i * 2654435761u) >> 24);
     write_file(folder.file("big.raw"), raw);
@@ -54,7 +59,7 @@ const std::vector<ProgramCase> long_cases = {
      {{"big.BIM", "out.BIM", "+27", "1"}, {"big.BIM", "out.BIM", "+27", "2"}}},
     {"scene_import",
      "scene_import",
-     {"--raw", "big.raw", "--size", "400", "400", "120", "--bits", "8", "-o", "out.BIM"},
+     {"--raw", "big.raw", "--size", "400", "400", raw_slices, "--bits", "8", "-o", "out.BIM"},
      {"out.BIM"},
      {}},
     {"scene_export", "scene_export", {"big.BIM", "-o", "out.nii.gz"}, {"out.nii.gz"}, {}},
