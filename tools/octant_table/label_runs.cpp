@@ -34,6 +34,9 @@ template <typename T>
 void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
                         std::vector<int> *slot_of_value, std::vector<LabelVoxels> *labels) {
   std::vector<int> &slot = *slot_of_value;
+  // The first pass of every label, summed with the core's sums over weights of 1.
+  std::vector<FirstPassSums> sums(labels->size());
+  const std::vector<T> ones(g.columns, T{1});
   // A local copy: stores of byte values may alias anything, and would force a reload every time.
   const int columns = g.columns;
   for (int z = 0; z < g.slices; ++z)
@@ -46,10 +49,13 @@ void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
         int s = slot[value];
         if (s < 0 && take_new) {
           s = slot[value] = int(labels->size());
-          labels->push_back({value, {}});
+          labels->push_back({value, {}, {}});
+          sums.emplace_back();
         }
-        if (s >= 0)
+        if (s >= 0) {
           (*labels)[s].runs.push_back({z, y, x, end});
+          add_stretch_sums(&sums[s], g, z, y, stretch_sums(x, ones.data(), end - x));
+        }
         x = first_nonzero(row, end, columns);
       }
       // One sweep of the row rather than a fill per run: runs are short, the row is in cache.
@@ -57,6 +63,8 @@ void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
         for (int x = first; x < columns; ++x)
           row[x] = row[x] != 0;
     }
+  for (std::size_t s = 0; s < labels->size(); ++s)
+    (*labels)[s].moments = finish_first_pass(&sums[s], g);
 }
 
 } // namespace
@@ -70,7 +78,7 @@ std::vector<LabelVoxels> split_by_label(SceneVoxels *values, const SceneGeometry
   for (const int value : sorted)
     if (slot[value] < 0) {
       slot[value] = int(labels.size());
-      labels.push_back({value, {}});
+      labels.push_back({value, {}, {}});
     }
   if (values->bytes_per_voxel == 1)
     collect_label_runs(values->bytes.data(), g, wanted.empty(), &slot, &labels);

@@ -14,14 +14,15 @@ std::int64_t voxel_count(const std::vector<VoxelRun> &runs) {
   return count;
 }
 
-// The statistics of the sector with the voxels `voxels`, in scene coordinates, into *s and *f.
-// An empty sector keeps zeros: with no voxels its children are split from nothing.
-void compute_sector(const std::vector<VoxelRun> &voxels, const SceneVoxels &values,
-                    const SceneGeometry &g, Sector *s, SectorFigures *f) {
+// The statistics of the sector with the voxels `voxels` and their first pass m, in scene
+// coordinates, into *s and *f. An empty sector keeps zeros: with no voxels its children are split
+// from nothing.
+void compute_sector(const std::vector<VoxelRun> &voxels, const Moments &m,
+                    const SceneVoxels &values, const SceneGeometry &g, Sector *s,
+                    SectorFigures *f) {
   *s = Sector{};
   *f = SectorFigures{};
   f->voxels = voxel_count(voxels);
-  const Moments m = first_pass(voxels, values, g);
   if (m.mass == 0)
     return;
   s->mass = f->mass = m.mass;
@@ -49,12 +50,13 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree) {
   return order;
 }
 
-void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
-                     const SceneGeometry &g, const SectorTree &tree,
+void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
+                     const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const ReportFrame &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures) {
   const int nlevels = tree.nlevels;
   scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root
+  scratch->moments.resize(nlevels);
   scratch->sectors.assign(tree.count, Sector{});
   figures->assign(tree.count, SectorFigures{});
   // Per level: the parent whose children the level's octants hold, and the voxels of the sector
@@ -63,18 +65,22 @@ void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &value
   std::vector<const std::vector<VoxelRun> *> visited(nlevels, nullptr);
   for (const SectorVisit &v : order) {
     const std::vector<VoxelRun> *voxels = &root;
+    const Moments *moments = &root_moments;
     if (v.level > 0) {
       const int p = tree.parent[v.number];
       auto &children = scratch->octants[v.level];
       if (split_of[v.level] != p) {
         const Sector &parent = scratch->sectors[p];
-        split_into_children(*visited[v.level - 1], g, parent.centre, parent.axes, &children);
+        split_into_children(*visited[v.level - 1], g, parent.centre, parent.axes, &children,
+                            &values, scratch->moments[v.level].data());
         split_of[v.level] = p;
       }
       voxels = &children[v.child_index];
+      moments = &scratch->moments[v.level][v.child_index];
     }
     visited[v.level] = voxels;
-    compute_sector(*voxels, values, g, &scratch->sectors[v.number], &(*figures)[v.number]);
+    compute_sector(*voxels, *moments, values, g, &scratch->sectors[v.number],
+                   &(*figures)[v.number]);
   }
   for (SectorFigures &f : *figures)
     if (f.mass > 0)

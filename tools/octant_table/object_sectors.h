@@ -1,6 +1,7 @@
 // The octant sectors of one object, described as octant_axes describes them, with voxel counts.
 #pragma once
 
+#include "moments.h"
 #include "report.h"
 #include "scene_geometry.h"
 #include "scene_voxels.h"
@@ -24,18 +25,20 @@ struct SectorFigures {
 // The per-level voxel lists of a walk, kept between objects so that their memory is reused.
 struct SectorScratch {
   std::vector<std::array<std::vector<VoxelRun>, 8>> octants; // per level: the children's voxels
+  std::vector<std::array<Moments, 8>> moments;               // and their first passes
   std::vector<Sector> sectors;                               // scene coordinates, by number
 };
 
 // The visits of the sector walk of tree, in preorder: walked once, and followed for every object.
 std::vector<SectorVisit> sector_order(const SectorTree &tree);
 
-// Describes the object made of the voxels `root` of the scene, weighted by their values, and its
-// sectors down to tree.nlevels levels, in preorder, into *figures (tree.count entries): the split
-// of each sector into octants, its statistics, and the octants of sectors without axes follow the
-// octant core exactly, so every number equals the one octant_axes computes for a scene of this
-// object alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
-void describe_object(const std::vector<VoxelRun> &root, const SceneVoxels &values,
-                     const SceneGeometry &g, const SectorTree &tree,
+// Describes the object made of the voxels `root` of the scene, weighted by their values, with
+// root_moments their first pass, and its sectors down to tree.nlevels levels, visited in `order`
+// (sector_order(tree)), into *figures (tree.count entries, by preorder number): the split of each
+// sector into octants, its statistics, and the octants of sectors without axes follow the octant
+// core exactly, so every number equals the one octant_axes computes for a scene of this object
+// alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
+void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
+                     const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const ReportFrame &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures);

@@ -11,8 +11,9 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableOb
   if (runs.empty())
     return false;
   SectorScratch scratch;
-  describe_object(runs, scene.voxels, scene.geometry, tree, sector_order(tree), scene.frame,
-                  &scratch, &object->sectors);
+  describe_object(runs, first_pass(runs, scene.voxels, scene.geometry), scene.voxels,
+                  scene.geometry, tree, sector_order(tree), scene.frame, &scratch,
+                  &object->sectors);
   return true;
 }
 
@@ -32,8 +33,8 @@ std::vector<TableObject> label_objects(TableScene *scene, const SectorTree &tree
     object.label = labels[i].value;
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
-    describe_object(labels[i].runs, scene->voxels, scene->geometry, tree, order, scene->frame,
-                    &scratch, &object.sectors);
+    describe_object(labels[i].runs, labels[i].moments, scene->voxels, scene->geometry, tree, order,
+                    scene->frame, &scratch, &object.sectors);
   }
   return objects;
 }

@@ -2,6 +2,7 @@
 #include "failures.h"
 #include "label_names.h"
 #include "label_runs.h"
+#include "moments.h"
 #include "object_sectors.h"
 #include "run_program.h"
 #include "table_output.h"
@@ -207,6 +208,11 @@ TEST(SplitByLabel, GivesEachLabelTheRunsOfItsOwnMask) {
       std::vector<VoxelRun> expected;
       collect_runs(mask.voxels, mask.g, &expected);
       EXPECT_TRUE(same_runs(label.runs, expected)) << bits << " bits, label " << label.value;
+      const Moments m = first_pass(expected, mask.voxels, mask.g);
+      EXPECT_EQ(label.moments.mass, m.mass) << label.value;
+      EXPECT_EQ(label.moments.sx, m.sx) << label.value;
+      EXPECT_EQ(label.moments.sy, m.sy) << label.value;
+      EXPECT_EQ(label.moments.sz, m.sz) << label.value;
     }
     EXPECT_EQ(labels[0].value, 3);
     EXPECT_EQ(labels[2].value, 77);
@@ -242,7 +248,8 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
   const ReportFrame frame = {true, {100, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
   SectorScratch scratch;
   std::vector<SectorFigures> figures;
-  describe_object(runs, scene.voxels, scene.g, tree, sector_order(tree), frame, &scratch, &figures);
+  describe_object(runs, first_pass(runs, scene.voxels, scene.g), scene.voxels, scene.g, tree,
+                  sector_order(tree), frame, &scratch, &figures);
   ASSERT_EQ(figures.size(), 9u);
   const TableObject object{37, "Hippocampus_L", figures};
   const std::vector<SectorPlace> places = sector_places(tree);
