@@ -35,7 +35,7 @@ namespace {
 // double; the compiler maps it to one SIMD register where the target has one.
 typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
 
-[[gnu::always_inline]] inline DoublePair both(double v) {
+DoublePair both(double v) {
   return DoublePair{v, v};
 }
 
@@ -47,11 +47,11 @@ constexpr std::array<double, 256> kByteValues = [] {
   return values;
 }();
 
-[[gnu::always_inline]] inline DoublePair values_at(const std::uint8_t *values, int i) {
+DoublePair values_at(const std::uint8_t *values, int i) {
   return DoublePair{kByteValues[values[i]], kByteValues[values[i + 1]]};
 }
 
-[[gnu::always_inline]] inline DoublePair values_at(const std::uint16_t *values, int i) {
+DoublePair values_at(const std::uint16_t *values, int i) {
   return DoublePair{static_cast<double>(values[i]), static_cast<double>(values[i + 1])};
 }
 
@@ -63,8 +63,7 @@ struct CovarianceSums {
 
 // Adds the voxel of value v at offset (d0, d1, d2) from the centre: (v * d_i) * d_j to entry
 // (i, j).
-[[gnu::always_inline]] inline void add_voxel(CovarianceSums *s, double v, double d0, double d1,
-                                             double d2) {
+void add_voxel(CovarianceSums *s, double v, double d0, double d1, double d2) {
   const double p0 = v * d0, p1 = v * d1, p2 = v * d2;
   s->s01 += DoublePair{p0, p0} * DoublePair{d0, d1};
   s->s23 += DoublePair{p0, p1} * DoublePair{d2, d0};
@@ -78,9 +77,8 @@ struct CovarianceSums {
 // side by side, one voxel to a lane, then regrouped by entry and added first voxel first, as
 // add_voxel would add them. The column is counted in a double, which holds every int exactly.
 template <typename T>
-[[gnu::always_inline]] inline void add_row(CovarianceSums *s, const T *run_values, int x0, int x1,
-                                           double pixel_width, double centre_x, double d1,
-                                           double d2) {
+void add_row(CovarianceSums *s, const T *run_values, int x0, int x1, double pixel_width,
+             double centre_x, double d1, double d2) {
   const DoublePair w = both(pixel_width), c = both(centre_x), e1 = both(d1), e2 = both(d2);
   DoublePair xs = {static_cast<double>(x0), static_cast<double>(x0) + 1};
   int x = x0;
@@ -110,39 +108,17 @@ template <typename T>
     add_voxel(s, run_values[x - x0], x * pixel_width - centre_x, d1, d2);
 }
 
-template <typename T>
-[[gnu::always_inline]] inline CovarianceSums
-covariance_sums(const std::vector<VoxelRun> &runs, const T *values, const SceneVoxels &voxels,
-                const SceneGeometry &g, const double centre[3]) {
-  CovarianceSums s = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0};
-  for (const VoxelRun &run : runs)
-    add_row(&s, values + value_index(voxels, g, run.z, run.y, run.x0), run.x0, run.x1,
-            g.pixel_width, centre[0], run.y * g.pixel_height - centre[1],
-            g.slice_locations[run.z] - centre[2]);
-  return s;
-}
-
-// The sums once per voxel type, each also compiled for AVX2, whose three-operand instructions
-// save the register copies of the pairs: the same operations in the same order, so the same
-// sums. (No fused multiply-add is enabled, which would round differently.)
-[[gnu::target_clones("avx2", "default")]] CovarianceSums
-byte_covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
-                const SceneGeometry &g, const double centre[3]) {
-  return covariance_sums(runs, voxels.bytes.data(), voxels, g, centre);
-}
-
-[[gnu::target_clones("avx2", "default")]] CovarianceSums
-word_covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
-                const SceneGeometry &g, const double centre[3]) {
-  return covariance_sums(runs, voxels.words.data(), voxels, g, centre);
-}
-
 } // namespace
 
 void covariance(const std::vector<VoxelRun> &runs, const SceneVoxels &voxels,
                 const SceneGeometry &g, const double centre[3], double mass, double k[9]) {
-  const CovarianceSums s = voxels.bytes_per_voxel == 1 ? byte_covariance(runs, voxels, g, centre)
-                                                       : word_covariance(runs, voxels, g, centre);
+  CovarianceSums s = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0};
+  with_voxel_values(voxels, [&](const auto *values) {
+    for (const VoxelRun &run : runs)
+      add_row(&s, values + value_index(voxels, g, run.z, run.y, run.x0), run.x0, run.x1,
+              g.pixel_width, centre[0], run.y * g.pixel_height - centre[1],
+              g.slice_locations[run.z] - centre[2]);
+  });
   const double sums[9] = {s.s01[0], s.s01[1], s.s23[0], s.s23[1], s.s45[0],
                           s.s45[1], s.s67[0], s.s67[1], s.s8};
   for (int i = 0; i < 9; ++i)

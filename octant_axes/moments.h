@@ -45,12 +45,24 @@ struct StretchSums {
   std::int64_t weighted_columns;
 };
 
-// The sums of voxels x0 <= x < x0 + n of a row, of values values[0 .. n - 1].
+// The sums of voxels x0 <= x < x0 + n of a row, of values values[0 .. n - 1]. The weighted
+// columns are, piece by piece, the piece's first column times its weight plus its values times
+// their offsets in it: each such product (a value below 2^16 times an offset below 2^16) fits
+// 32 bits, so the compiler can form several at a time; every sum is an exact integer.
 template <typename T> StretchSums stretch_sums(int x0, const T *values, int n) {
+  constexpr int kPiece = 1 << 16;
   StretchSums t = {0, 0};
-  for (int i = 0; i < n; ++i) {
-    t.weight += values[i];
-    t.weighted_columns += static_cast<std::int64_t>(values[i]) * (x0 + i);
+  for (int first = 0; first < n; first += kPiece) {
+    const int end = n - first < kPiece ? n : first + kPiece;
+    std::uint64_t weight = 0, weighted_offsets = 0;
+    for (int i = first; i < end; ++i) {
+      const std::uint32_t v = values[i];
+      weight += v;
+      weighted_offsets += v * static_cast<std::uint32_t>(i - first);
+    }
+    t.weight += static_cast<std::int64_t>(weight);
+    t.weighted_columns += static_cast<std::int64_t>(
+        weighted_offsets + static_cast<std::uint64_t>(x0 + first) * weight);
   }
   return t;
 }

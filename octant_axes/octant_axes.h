@@ -4,7 +4,8 @@
 // The steps of a run, in order, and where each lives:
 //   parse_octant_axes_request  here           the command line
 //   number_sectors             sector_tree.h  the tree's numbering and parents
-//   read_scene                 read_scene.h   header, geometry and voxels
+//   read_scene                 read_scene.h   header, geometry, the object's rows, its runs
+//                                             and first pass (scene_voxels.h holds the rows)
 //   create_landmark_image      landmark_image.h
 //   compute_sector per visit   compute_sector.h (moments.h, principal_axes.h, voxel_runs.h)
 //   finish_landmark_image      landmark_image.h

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -74,6 +75,22 @@ TEST(FirstPass, SumsOfFullSixteenBitSlicesStayExact) {
   EXPECT_EQ(d.m.sy, 65535.0 * 256 * (255 * 256 / 2));
   EXPECT_EQ(d.centre[0], 127.5);
   EXPECT_EQ(d.centre[2], 3.0);
+}
+
+TEST(FirstPass, StretchSumsOfRowsOfAnyLengthAreExact) {
+  // Longer than one piece of 2^16 offsets, from a far first column, of the largest values.
+  for (const int n : {1, 7, 65536, 65537, 200000}) {
+    std::vector<std::uint16_t> values(n);
+    std::int64_t weight = 0, weighted = 0;
+    for (int i = 0; i < n; ++i) {
+      values[i] = static_cast<std::uint16_t>(65535 - i % 3);
+      weight += values[i];
+      weighted += static_cast<std::int64_t>(values[i]) * (1000000 + i);
+    }
+    const StretchSums t = stretch_sums(1000000, values.data(), n);
+    EXPECT_EQ(t.weight, weight) << n;
+    EXPECT_EQ(t.weighted_columns, weighted) << n;
+  }
 }
 
 TEST(FirstPass, PixelSizesAreWidenedBeforeMultiplying) {
