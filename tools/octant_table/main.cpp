@@ -31,8 +31,10 @@ static int run(const TableRequest &req) {
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
+  // One object needs only its own rows; labels are found among all voxels.
   TableScene scene;
-  if (!read_table_scene(req.scene, &scene, &why))
+  const KeptVoxels kept = req.by_label ? KeptVoxels::whole_scene : KeptVoxels::object_rows;
+  if (!read_table_scene(req.scene, kept, &scene, &why))
     return fail(req.scene, why);
   std::vector<TableObject> objects;
   if (req.by_label) {

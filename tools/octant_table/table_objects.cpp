@@ -6,14 +6,18 @@
 #include <new>
 
 bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object) {
-  std::vector<VoxelRun> runs;
-  collect_runs(scene.voxels, scene.geometry, &runs);
+  std::vector<VoxelRun> found;
+  Moments moments = scene.object_moments;
+  if (scene.voxels.rows.empty()) { // the whole scene is kept: its object is still to be found
+    collect_runs(scene.voxels, scene.geometry, &found);
+    moments = first_pass(found, scene.voxels, scene.geometry);
+  }
+  const std::vector<VoxelRun> &runs = scene.voxels.rows.empty() ? found : scene.object_runs;
   if (runs.empty())
     return false;
   SectorScratch scratch;
-  describe_object(runs, first_pass(runs, scene.voxels, scene.geometry), scene.voxels,
-                  scene.geometry, tree, sector_order(tree), scene.frame, &scratch,
-                  &object->sectors);
+  describe_object(runs, moments, scene.voxels, scene.geometry, tree, sector_order(tree),
+                  scene.frame, &scratch, &object->sectors);
   return true;
 }
 

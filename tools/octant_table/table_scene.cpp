@@ -1,6 +1,5 @@
 #include "table_scene.h"
 
-#include "read_scene.h"
 #include "scene_file.h"
 
 #include <cstdlib>
@@ -34,9 +33,9 @@ const char *read_failure_text(Failure f) {
 
 } // namespace
 
-bool read_table_scene(const char *path, TableScene *scene, std::string *why) {
+bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std::string *why) {
   Scene read;
-  if (const Failure f = read_scene(path, &read); f != Failure::none) {
+  if (const Failure f = read_scene(path, &read, kept); f != Failure::none) {
     *why = read_failure_text(f);
     return false;
   }
@@ -45,5 +44,7 @@ bool read_table_scene(const char *path, TableScene *scene, std::string *why) {
   scene->voxels = std::move(read.voxels);
   scene->bits = read.header.scn.num_of_bits;
   scene->frame = report_frame(read.header.scn);
+  scene->object_runs = std::move(read.object_runs);
+  scene->object_moments = read.object_moments;
   return true;
 }
