@@ -100,13 +100,29 @@ def _read_bids(root):
             if len(maps) > 1:
                 raise CohortError(f"{anat}: more than one label map for {image}: {', '.join(maps)}")
             labels = str(anat / maps[0]) if maps else ""
-            subjects.append(Subject(entities, str(anat / image), labels))
+            lookup = anat / (_strip_nifti(maps[0]) + ".tsv") if maps else None
+            names = str(lookup) if lookup and lookup.is_file() else ""
+            subjects.append(Subject(entities, str(anat / image), labels, names))
     return sorted(subjects, key=lambda s: s.name)
 
 
 def _is_dseg(name):
     stem = _strip_nifti(name)
     return stem is not None and stem.endswith("_dseg")
+
+
+def write_lookup(bids_table, output):
+    """The `<value> <name>` lines of a BIDS lookup table (`index` and `name` columns); blanks in a
+    name become underscores, so the name stays one word."""
+    with open(bids_table, newline="", encoding="utf-8-sig") as f:
+        rows = csv.DictReader(f, delimiter="\t")
+        if not {"index", "name"} <= set(rows.fieldnames or []):
+            raise CohortError(f"{bids_table}: no 'index' and 'name' columns")
+        lines = [f"{r['index'].strip()} {'_'.join(r['name'].split())}\n" for r in rows]
+    part = output + ".part"
+    with open(part, "w", encoding="utf-8") as f:
+        f.writelines(lines)
+    os.replace(part, output)
 
 
 def _check_names(source, subjects):

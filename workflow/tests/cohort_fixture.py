@@ -23,8 +23,9 @@ def reoriented(source, axes, target):
 
 
 def make_cohort(folder):
-    """Four subjects: AAL with its names as stored (RAS); Brodmann labels stored L-I-P; a brain
-    stored P-S-L without a label map; a truncated scan. Returns the sheet's path."""
+    """Five subjects: AAL with its names as stored (RAS); Brodmann labels stored L-I-P; a brain
+    stored P-S-L without a label map; a truncated scan; a label map that is not there. Returns the
+    sheet's path."""
     folder.mkdir(parents=True, exist_ok=True)
     truncated = folder / "truncated.nii"
     nib.save(nib.load(TEMPLATES / "ch2bet.nii.gz"), truncated)
@@ -38,6 +39,7 @@ def make_cohort(folder):
         ("brain", reoriented(TEMPLATES / "ch2bet.nii.gz", ("P", "S", "L"), folder / "psl.nii.gz"),
          "", ""),
         ("truncated", truncated.name, "", ""),
+        ("unknown-labels", TEMPLATES / "ch2bet.nii.gz", "no_such_dseg.nii.gz", ""),
     ]
     sheet = folder / "cohort.csv"
     with open(sheet, "w", newline="") as f:

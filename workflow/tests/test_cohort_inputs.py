@@ -7,7 +7,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from cohort_inputs import CohortError, Subject, read_cohort  # noqa: E402
+from cohort_inputs import CohortError, Subject, read_cohort, write_lookup  # noqa: E402
 
 
 def write(path, text=""):
@@ -72,6 +72,7 @@ class BidsFolders(unittest.TestCase):
         files = ["sub-02/anat/sub-02_T1w.nii.gz", "sub-02/anat/sub-02_desc-aal_dseg.nii.gz",
                  "sub-01/anat/sub-01_T1w.nii", "sub-01/anat/sub-01_T2w.nii",
                  "sub-03/ses-1/anat/sub-03_ses-1_T1w.nii.gz", "sub-03/ses-1/anat/sub-03_ses-1_dseg.nii",
+                 "sub-03/ses-1/anat/sub-03_ses-1_dseg.tsv",
                  "sub-04/func/sub-04_bold.nii.gz", "notes/sub-05_T1w.nii"]
         for f in files:
             write(r / f)
@@ -80,7 +81,8 @@ class BidsFolders(unittest.TestCase):
             Subject("sub-02", f"{r}/sub-02/anat/sub-02_T1w.nii.gz",
                     f"{r}/sub-02/anat/sub-02_desc-aal_dseg.nii.gz"),
             Subject("sub-03_ses-1", f"{r}/sub-03/ses-1/anat/sub-03_ses-1_T1w.nii.gz",
-                    f"{r}/sub-03/ses-1/anat/sub-03_ses-1_dseg.nii"),
+                    f"{r}/sub-03/ses-1/anat/sub-03_ses-1_dseg.nii",
+                    f"{r}/sub-03/ses-1/anat/sub-03_ses-1_dseg.tsv"),
         ])
 
     def test_two_label_maps_for_one_image_or_no_image_are_refused(self):
@@ -91,6 +93,18 @@ class BidsFolders(unittest.TestCase):
             read_cohort(self.root)
         with self.assertRaisesRegex(CohortError, "no subjects"):
             read_cohort(temporary_folder(self))
+
+
+class BidsLookups(unittest.TestCase):
+    def test_index_and_name_become_value_and_one_word_name_lines(self):
+        d = temporary_folder(self)
+        table = write(d / "dseg.tsv", "index\tname\tcolor\n1\tLeft  hippocampus\t#ff0000\n"
+                                      "17\tBrain-Stem\t\n")
+        write_lookup(str(table), str(d / "names.txt"))
+        self.assertEqual((d / "names.txt").read_text(), "1 Left_hippocampus\n17 Brain-Stem\n")
+        with self.assertRaisesRegex(CohortError, "no 'index' and 'name' columns"):
+            write_lookup(str(write(d / "bad.tsv", "value\tlabel\n1\tx\n")), str(d / "out.txt"))
+        self.assertFalse((d / "out.txt").exists())
 
 
 if __name__ == "__main__":

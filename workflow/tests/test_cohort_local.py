@@ -21,6 +21,7 @@ from cohort_fixture import (BIN, LEVELS, file_times, make_cohort, read_rows, run
                             run_tool, sheet_subjects, table_by_hand)
 
 GOOD = ["aal", "brodmann", "brain"]
+FAILED = ["truncated", "unknown-labels"]
 
 
 class LocalCohort(unittest.TestCase):
@@ -40,7 +41,7 @@ class LocalCohort(unittest.TestCase):
         self.assertEqual(self.first.returncode, 1, self.first.stderr[-3000:])
         self.assertEqual(
             self.first.stdout,
-            f"koralin_cohort: 3 subjects done, 1 failed; table {self.out}/cohort.csv, "
+            f"koralin_cohort: 3 subjects done, 2 failed; table {self.out}/cohort.csv, "
             f"report {self.out}/report.html\n",
         )
         for subject in GOOD:
@@ -66,12 +67,14 @@ class LocalCohort(unittest.TestCase):
         report = (self.out / "report.html").read_text()
         for subject in GOOD:
             self.assertIn(f'src="{subject}/picture.png"', report)
-        truncated = self.sheet.parent / "truncated.nii"
-        message = run_tool("scene_import", "--nifti", truncated, "--bits", "16", "-o",
-                           self.out.parent / "scene").stderr.strip()
-        self.assertTrue(message)
-        self.assertIn(f"<td>truncated</td><td>import_image failed: {html.escape(message)}</td>",
-                      report)
+        # Each failed subject with the message of the program whose job failed.
+        for subject, step, scan in [("truncated", "import_image", "truncated.nii"),
+                                    ("unknown-labels", "import_labels", "no_such_dseg.nii.gz")]:
+            message = run_tool("scene_import", "--nifti", self.sheet.parent / scan, "--bits", "16",
+                               "-o", self.out.parent / "scene").stderr.strip()
+            self.assertTrue(message)
+            self.assertIn(f"<td>{subject}</td><td>{step} failed: {html.escape(message)}</td>",
+                          report)
         for program in ("scene_import", "octant_table", "octant_axes", "scene_export", "scene_view"):
             self.assertRegex(report, rf"<td>{program}</td><td>[^<]*</td><td>{BIN}/{program}</td>")
         self.assertNotRegex(report, r'(src|href)="(https?:)?//')  # works offline
@@ -96,9 +99,9 @@ class LocalCohort(unittest.TestCase):
                                "--keep-going")
             self.assertEqual(again.stdout, self.first.stdout)
             after = file_times(self.out)
-            # The failed subject is tried again each time; only its log can change.
+            # The failed subjects are tried again each time; only their logs can change.
             return sorted(f for f in after if before.get(f) != after[f]
-                          and not f.startswith("truncated/"))
+                          and f.split("/")[0] not in FAILED)
 
         self.assertEqual(rerun(), [])
         (self.out / "brodmann" / "landmarks.nii.gz").unlink()
@@ -140,7 +143,7 @@ class LocalCohort(unittest.TestCase):
                                              "no table or report made\n")
             self.assertFalse((Path(folder) / "out" / "report.html").exists())
 
-    def test_a_bids_folder_gives_the_rows_of_the_same_scans(self):
+    def test_a_bids_folder_gives_the_rows_of_the_same_scans_with_names_from_its_lookup(self):
         with tempfile.TemporaryDirectory() as folder:
             bids = Path(folder) / "bids"
             rows = {r["subject"]: r for r in sheet_subjects(self.sheet)}
@@ -148,17 +151,23 @@ class LocalCohort(unittest.TestCase):
             anat.mkdir(parents=True)
             shutil.copy(rows["brodmann"]["image"], anat / "sub-brodmann_T1w.nii.gz")
             shutil.copy(rows["brodmann"]["labels"], anat / "sub-brodmann_desc-ba_dseg.nii.gz")
+            (anat / "sub-brodmann_desc-ba_dseg.tsv").write_text(
+                "index\tname\n4\tprimary motor\n17\tprimary visual\n")
             anat = bids / "sub-brain" / "ses-1" / "anat"
             anat.mkdir(parents=True)
             shutil.copy(rows["brain"]["image"], anat / "sub-brain_ses-1_T1w.nii.gz")
             run = run_cohort(bids, Path(folder) / "out", "--cores", "4", "--levels", LEVELS)
             self.assertEqual(run.returncode, 0, run.stderr[-3000:])
-            by_subject = {"sub-brodmann": "brodmann", "sub-brain_ses-1": "brain"}
-            sheet_run = read_rows(self.out / "cohort.csv")
-            expected = [sheet_run[0]] + [[s] + r[1:] for s, name in sorted(by_subject.items())
-                                         for r in sheet_run[1:] if r[0] == name]
-            self.assertEqual(read_rows(Path(folder) / "out" / "cohort.csv"), expected)
 
+            names = {"4": "primary_motor", "17": "primary_visual"}
+            sheet_run = read_rows(self.out / "cohort.csv")
+            expected = [sheet_run[0]]
+            for subject, name in [("sub-brain_ses-1", "brain"), ("sub-brodmann", "brodmann")]:
+                for r in sheet_run[1:]:
+                    if r[0] == name:
+                        label_name = names.get(r[1], "") if name == "brodmann" else r[2]
+                        expected.append([subject, r[1], label_name] + r[3:])
+            self.assertEqual(read_rows(Path(folder) / "out" / "cohort.csv"), expected)
 
 if __name__ == "__main__":
     unittest.main()

@@ -54,8 +54,8 @@ class SlurmCohort(unittest.TestCase):
         self.assertIn("import_image failed: ", report)
         self.assertIn("<td>jobs ran on</td><td>Slurm jobs (slurm", report)
 
-        # Every step of the three good subjects ran as a Slurm job, and the bad scan's imports
-        # failed as Slurm jobs. The group steps run where koralin_cohort runs.
+        # Every step of the three good subjects ran as a Slurm job, and the imports of the bad
+        # subjects failed as Slurm jobs. The group steps run where koralin_cohort runs.
         jobs = (self.cluster / "jobcomp.txt").read_text().splitlines()
         names = [field.partition("=")[2] for line in jobs for field in line.split()
                  if field.startswith("Name=")]
@@ -67,7 +67,10 @@ class SlurmCohort(unittest.TestCase):
             self.assertEqual({n.split("-")[1] for n in names if n.endswith("-" + subject)}, ran)
         for step in ("import_image", "import_mask"):  # both read the truncated scan
             self.assertIn("JobState=FAILED", states[f"koralin-{step}-truncated"])
-        self.assertEqual(len(names), 7 + 7 + 6 + 2)
+        for step in ("import_labels", "import_mask"):  # both read the absent label map
+            self.assertIn("JobState=FAILED", states[f"koralin-{step}-unknown-labels"])
+        self.assertIn("JobState=COMPLETED", states["koralin-import_image-unknown-labels"])
+        self.assertEqual(len(names), 7 + 7 + 6 + 2 + 3)
 
 
 if __name__ == "__main__":
