@@ -36,7 +36,6 @@ void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
   std::vector<int> &slot = *slot_of_value;
   // The first pass of every label, summed with the core's sums over weights of 1.
   std::vector<FirstPassSums> sums(labels->size());
-  const std::vector<T> ones(g.columns, T{1});
   // A local copy: stores of byte values may alias anything, and would force a reload every time.
   const int columns = g.columns;
   for (int z = 0; z < g.slices; ++z)
@@ -54,7 +53,10 @@ void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
         }
         if (s >= 0) {
           (*labels)[s].runs.push_back({z, y, x, end});
-          add_stretch_sums(&sums[s], g, z, y, stretch_sums(x, ones.data(), end - x));
+          // Weights of 1: n voxels from column x weigh n, and their columns add up exactly to
+          // n x + n (n - 1) / 2.
+          const std::int64_t n = end - x;
+          add_stretch_sums(&sums[s], g, z, y, {n, n * x + n * (n - 1) / 2});
         }
         x = first_nonzero(row, end, columns);
       }
