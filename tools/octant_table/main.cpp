@@ -31,6 +31,7 @@ static int run(const TableRequest &req) {
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
+  std::vector<Sector>().swap(tree.sectors); // only the numbering is used: each object has its own
   // One object needs only its own rows; labels are found among all voxels.
   TableScene scene;
   const KeptVoxels kept = req.by_label ? KeptVoxels::whole_scene : KeptVoxels::object_rows;
