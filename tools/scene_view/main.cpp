@@ -1,3 +1,4 @@
+#include "koralin_version.h"
 #include "library_guard.h"
 #include "png_output.h"
 #include "scene_view.h"
@@ -16,11 +17,11 @@ static int fail(const std::string &message) {
 static int run(int argc, char **argv) {
   ViewRequest req;
   if (!parse_view_request(argc, argv, &req)) {
-    std::fprintf(stderr, "Usage: scene_view <scene> [-u <underlay scene>] [-l <landmark image>] "
-                         "[-a <report of octant_axes -v>] [-s <slice> | --at X Y Z | --mip] "
-                         "[--radiological] -o <out.png>\n");
+    std::fputs(kViewUsage, stderr);
     return 1;
   }
+  if (req.info_option != nullptr)
+    return print_program_info("scene_view", kViewHelp, req.info_option);
   std::string error;
   ScenePicture picture;
   if (!make_view(req, &picture, &error))

@@ -2,7 +2,25 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <getopt.h>
+
+#define VIEW_USAGE                                                                                 \
+  "Usage: scene_view <scene> [-u <underlay scene>] [-l <landmark image>] "                         \
+  "[-a <report of octant_axes -v>] [-s <slice> | --at X Y Z | --mip] [--radiological] "            \
+  "-o <out.png>\n"
+
+const char kViewUsage[] = VIEW_USAGE;
+
+const char kViewHelp[] = VIEW_USAGE
+    "Draws a scene as a PNG picture in anatomical orientation: axial, coronal and sagittal panels,\n"
+    "placed by the scene's world geometry, with the patient's left on the left (--radiological:\n"
+    "on the right). The panels are slices through the object's centre, or through the world\n"
+    "point --at X Y Z (mm), or maximum-intensity projections with --mip; -s shows one slice.\n"
+    "  -u  an underlay in grey, with the scene over it in translucent colour\n"
+    "  -l  the set voxels of a landmark image as dots\n"
+    "  -a  the centres and principal axes of a verbose octant_axes report\n"
+    "  -o  the PNG picture to write\n";
 
 namespace {
 
@@ -26,11 +44,18 @@ bool read_slice(const char *text, int *slice) {
 } // namespace
 
 bool parse_view_request(int argc, char **argv, ViewRequest *request) {
-  enum { at_option = 256, mip_option, radiological_option };
+  enum { at_option = 256, mip_option, radiological_option, help_option, version_option };
   static const option options[] = {{"at", required_argument, nullptr, at_option},
                                    {"mip", no_argument, nullptr, mip_option},
                                    {"radiological", no_argument, nullptr, radiological_option},
+                                   {"help", no_argument, nullptr, help_option},
+                                   {"version", no_argument, nullptr, version_option},
                                    {nullptr, 0, nullptr, 0}};
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+      request->info_option = argv[i];
+      return true;
+    }
   opterr = 0;
   optind = 0; // also resets getopt's state, so the parser can run more than once
   bool ok = true;

@@ -3,19 +3,27 @@
 
 struct ViewRequest {
   const char *scene = nullptr;
-  const char *landmarks = nullptr; // -l
-  const char *report = nullptr;    // -a
-  const char *underlay = nullptr;  // -u
-  const char *output = nullptr;    // -o
-  int slice = -1;                  // -s, -1 for the three panels
-  bool at_point = false;           // --at X Y Z given
-  double at[3] = {0, 0, 0};        // world millimetres
-  bool projections = false;        // --mip
-  bool radiological = false;       // --radiological
+  const char *landmarks = nullptr;   // -l
+  const char *report = nullptr;      // -a
+  const char *underlay = nullptr;    // -u
+  const char *output = nullptr;      // -o
+  int slice = -1;                    // -s, -1 for the three panels
+  bool at_point = false;             // --at X Y Z given
+  double at[3] = {0, 0, 0};          // world millimetres
+  bool projections = false;          // --mip
+  bool radiological = false;         // --radiological
+  const char *info_option = nullptr; // "--help" or "--version", anywhere among the arguments
 };
+
+// The usage line, printed on a bad command line.
+extern const char kViewUsage[];
+
+// The usage line and what the program does, for --help.
+extern const char kViewHelp[];
 
 // Fills *request from the arguments; false for anything but one scene, an -o and the optional
 // -l, -a, -u, -s (a whole number >= 0), --at with three numbers, --mip and --radiological, each
-// at most once; -s, --at and --mip choose what the panels show, so at most one of them. Prints
+// at most once; -s, --at and --mip choose what the panels show, so at most one of them. With
+// --help or --version anywhere, only info_option is set and the rest is not checked. Prints
 // nothing.
 bool parse_view_request(int argc, char **argv, ViewRequest *request);

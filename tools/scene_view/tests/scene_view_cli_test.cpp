@@ -1,3 +1,4 @@
+#include "koralin_version.h"
 #include "run_program.h"
 #include "view_fixture.h"
 
@@ -243,3 +244,22 @@ TEST(SceneView, RunningOutOfMemoryEndsWithOneMessage) {
   EXPECT_TRUE(read_file(dir.file("big.png")).empty());
 }
 #endif
+
+TEST(SceneView, AnswersHelpAndVersionAnywhere) {
+  const std::string version = "scene_view (Koralin) " KORALIN_VERSION "\n";
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--version"},
+                                               {"s.IM0", "--version"},
+                                               {"-o", "x.png", "--version"}}) {
+    const ProgramRun run = view(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, version);
+    EXPECT_EQ(run.err, "");
+  }
+  const ProgramRun help = view({"s.IM0", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: scene_view", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--radiological"), std::string::npos);
+  RunOptions full = scene_env();
+  full.stdout_path = "/dev/full";
+  EXPECT_EQ(run_program(SCENE_VIEW_BIN, {"--version"}, full).status, 1);
+}
