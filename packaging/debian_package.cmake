@@ -1,3 +1,4 @@
+# Included last from the top-level CMakeLists.txt, once every folder has said what it installs.
 # `make package` (cpack -G DEB): one package with the programs, manual pages, dictionaries, the
 # image library and its development files; dependencies computed from the binaries.
 set(CPACK_GENERATOR DEB)
@@ -19,12 +20,22 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://koralin.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the binaries cannot tell: the Python package is built for this python3 and numpy, and
+# koralin_cohort runs on Python with Snakemake (Slurm only for --slurm).
+if(KORALIN_PYTHON_VERSION)
+  math(EXPR next_minor "${KORALIN_PYTHON_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= ${KORALIN_PYTHON_VERSION}), python3 (<< ${KORALIN_PYTHON_VERSION_MAJOR}.${next_minor}), python3-numpy")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3:any")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "snakemake, python3-nibabel, python3-pandas")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The shared library's folder is known to ld.so, so the package runs its trigger; the profile
 # snippet is a configuration file the user may edit.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_CURRENT_SOURCE_DIR}/debian/triggers ${CMAKE_CURRENT_SOURCE_DIR}/debian/conffiles)
+  ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/add_profile.cmake)
-set(CPACK_KORALIN_PROFILE_SNIPPET ${CMAKE_CURRENT_SOURCE_DIR}/profile.sh)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/add_profile.cmake)
+set(CPACK_KORALIN_PROFILE_SNIPPET ${CMAKE_CURRENT_LIST_DIR}/profile.sh)
 include(CPack)
