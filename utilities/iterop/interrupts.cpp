@@ -24,7 +24,7 @@ void catch_signal(int signal, void (*handler)(int)) {
 } // namespace
 
 void catch_signals() {
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old = {};
     // A job started in the background keeps ignoring what its shell made it ignore.
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)

@@ -39,12 +39,12 @@ bool exists_as_non_regular(const char *path);
 // joined with "morph".
 std::vector<std::string> morph_candidates();
 
-// Makes SIGINT and SIGTERM, unless they were ignored when we started, be remembered (run_morph
-// passes them on to its child), and catches SIGCHLD, so that an inherited SIG_IGN cannot make the
-// kernel reap our children before we take their statuses.
+// Makes SIGINT, SIGTERM and SIGHUP, unless they were ignored when we started, be remembered
+// (run_morph passes them on to its child), and catches SIGCHLD, so that an inherited SIG_IGN cannot
+// make the kernel reap our children before we take their statuses.
 void catch_signals();
 
-// The SIGINT or SIGTERM caught so far, or 0.
+// The SIGINT, SIGTERM or SIGHUP caught so far, or 0.
 int caught_interrupt();
 
 // Starts the first of candidates that can be executed (a file without "#!" is run by /bin/sh, as a
@@ -59,7 +59,7 @@ struct IteropOutcome {
   int status;          // the bitwise OR of the statuses of the runs made
   int runs;            // the number of runs made
   bool output_missing; // a run after the first found no output, or made none though it succeeded
-  int interrupt;       // the SIGINT or SIGTERM that ended the runs, or 0
+  int interrupt;       // the SIGINT, SIGTERM or SIGHUP that ended the runs, or 0
 };
 
 // Runs morph req.iterations times: the first run from the input, each later one from the output

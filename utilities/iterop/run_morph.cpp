@@ -11,6 +11,9 @@ namespace {
 
 constexpr int not_started_status = 127;
 
+// The interrupts and the child's end: blocked while a run is started, taken only inside sigsuspend.
+constexpr int waited_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGCHLD};
+
 // Starts file with argv as the shell's command search would: a file the kernel cannot execute
 // because it has no "#!" line is handed to /bin/sh. Returns the spawn's error number, 0 on success.
 int spawn_as_shell_would(const std::string &file, char **argv, const posix_spawnattr_t *attr,
@@ -42,8 +45,8 @@ int spawn_first(const std::vector<std::string> &candidates, char **argv,
   return error;
 }
 
-// Waits for pid with SIGINT, SIGTERM and SIGCHLD blocked outside sigsuspend, so none can slip in
-// between the checks and the wait; the first interrupt caught is passed on to the child.
+// Waits for pid with the waited signals blocked outside sigsuspend, so none can slip in between
+// the checks and the wait; the first interrupt caught is passed on to the child.
 int wait_passing_interrupts(pid_t pid, const sigset_t &unblocked) {
   int passed = 0;
   for (;;) {
@@ -71,12 +74,12 @@ int run_morph(const std::vector<std::string> &candidates, const char *source,
                   const_cast<char *>("2"),         nullptr};
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGCHLD})
+  for (int signal : waited_signals)
     sigaddset(&blocked, signal);
   sigset_t original;
   sigprocmask(SIG_BLOCK, &blocked, &original);
   sigset_t unblocked = original;
-  for (int signal : {SIGINT, SIGTERM, SIGCHLD})
+  for (int signal : waited_signals)
     sigdelset(&unblocked, signal);
 
   int status = not_started_status;

@@ -396,7 +396,8 @@ TEST(Iterop, AnInterruptReachesMorphAndLeavesTheLastCompleteResult) {
     int interrupted_run;
     int chained_runs; // what the output holds afterwards; -1 for no output
   };
-  const std::vector<Case> cases = {{SIGTERM, 1, -1}, {SIGINT, 2, 1}, {SIGTERM, 3, 2}};
+  const std::vector<Case> cases = {
+      {SIGTERM, 1, -1}, {SIGINT, 2, 1}, {SIGTERM, 3, 2}, {SIGHUP, 2, 1}};
   for (const Case &c : cases) {
     std::vector<std::string> actions(c.interrupted_run - 1, copy);
     // The run records the pid of the sleep it becomes, which only a passed-on signal ends.
