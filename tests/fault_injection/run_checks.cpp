@@ -101,8 +101,11 @@ std::string damage(const ProgramCase &c, bool succeeded, const std::string &fold
       found += "changes its input " + name + "; ";
   }
   for (const auto &entry : std::filesystem::directory_iterator(folder))
-    if (!allowed.contains(entry.path().filename().string()))
-      found += "leaves " + entry.path().filename().string() + " behind; ";
+    if (!allowed.contains(entry.path().filename().string())) {
+      std::error_code not_a_file;
+      found += "leaves " + entry.path().filename().string() + " (" +
+               std::to_string(entry.file_size(not_a_file)) + " bytes) behind; ";
+    }
   return found;
 }
 
