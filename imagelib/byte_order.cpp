@@ -12,8 +12,8 @@ constexpr int K_STAGING_BYTES = 1000;
 // Converting reads go in blocks of this many bytes, small enough to stay in a core's cache.
 constexpr int K_READ_BLOCK_BYTES = 256 * 1024;
 
-KHostOrder k_host_order() {
-  KHostOrder host;
+HostOrder k_host_order() {
+  HostOrder host;
   std::memcpy(&host.probe16, k_order_probe16, sizeof host.probe16);
   std::memcpy(&host.probe32, k_order_probe32, sizeof host.probe32);
   return host;
@@ -23,7 +23,7 @@ bool k_swaps16(std::uint16_t probe16) {
   return probe16 == 0x0100;
 }
 
-KLayout32 k_layout32(std::uint32_t probe32) {
+Layout32 k_layout32(std::uint32_t probe32) {
   switch (probe32) {
   case 0x00010203u:
     return K_LAYOUT_MSB_FIRST;
@@ -103,7 +103,7 @@ void k_convert16(const unsigned char *from, unsigned char *to, int count, std::u
     k_copy(from, to, 2 * n);
 }
 
-void k_convert32(const unsigned char *from, unsigned char *to, int count, KLayout32 layout) {
+void k_convert32(const unsigned char *from, unsigned char *to, int count, Layout32 layout) {
   const auto n = static_cast<std::size_t>(count);
   switch (layout) {
   case K_LAYOUT_HALVES_LSB_FIRST:
@@ -122,17 +122,17 @@ void k_convert32(const unsigned char *from, unsigned char *to, int count, KLayou
 }
 
 // Converts count items of size bytes in place for host; the conversion is its own inverse.
-static void k_convert_in_place(unsigned char *bytes, int size, int count, KHostOrder host) {
+static void k_convert_in_place(unsigned char *bytes, int size, int count, HostOrder host) {
   if (size == 2)
     k_convert16(bytes, bytes, count, host.probe16);
   else
     k_convert32(bytes, bytes, count, k_layout32(host.probe32));
 }
 
-int k_read_values_as(void *data, int size, int count, FILE *fp, KHostOrder host) {
+int k_read_values_as(void *data, int size, int count, FILE *fp, HostOrder host) {
   if (size <= 0 || count <= 0)
     return 0;
-  const KLayout32 layout = k_layout32(host.probe32);
+  const Layout32 layout = k_layout32(host.probe32);
   const bool converts =
       (size == 2 && k_swaps16(host.probe16)) ||
       (size == 4 && layout != K_LAYOUT_MSB_FIRST && layout != K_LAYOUT_UNRECOGNISED);
@@ -179,7 +179,7 @@ static int k_staged_write(const unsigned char *data, int size, int count, FILE *
   return total + static_cast<int>(std::fwrite(staging, size, rest, fp));
 }
 
-int k_write_values_as(const void *data, int size, int count, FILE *fp, KHostOrder host) {
+int k_write_values_as(const void *data, int size, int count, FILE *fp, HostOrder host) {
   if (count <= 0)
     return 0;
   const auto *bytes = static_cast<const unsigned char *>(data);
@@ -195,7 +195,7 @@ int k_write_values_as(const void *data, int size, int count, FILE *fp, KHostOrde
                           });
   }
   if (size == 4) {
-    const KLayout32 layout = k_layout32(host.probe32);
+    const Layout32 layout = k_layout32(host.probe32);
     if (layout == K_LAYOUT_MSB_FIRST)
       return write_all();
     if (layout == K_LAYOUT_UNRECOGNISED)
@@ -216,7 +216,7 @@ int k_write_values(const void *data, int size, int count, FILE *fp) {
   return k_write_values_as(data, size, count, fp, k_host_order());
 }
 
-int k_read_tag(FILE *fp, KTag *tag) {
+int k_read_tag(FILE *fp, ItemTag *tag) {
   std::uint16_t words[2];
   if (k_read_values(words, 2, 2, fp) != 2)
     return K_SHORT_READ;

@@ -1,7 +1,7 @@
 #include "k_internal.h"
 
 static bool k_is_data_group(std::uint16_t group) {
-  for (const KDataKind &kind : k_data_kinds)
+  for (const DataKind &kind : k_data_kinds)
     if (group == kind.data_group)
       return true;
   return false;
@@ -19,7 +19,7 @@ int KGetHeaderLength(FILE *fp, long *hdrlen) {
   // length runs into the end of the file instead of wrapping back.
   long offset = 0;
   for (;;) {
-    KTag tag;
+    ItemTag tag;
     const int rc = k_read_tag(fp, &tag);
     if (rc != K_OK)
       return rc;

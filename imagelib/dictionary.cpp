@@ -12,17 +12,17 @@ static char k_missing_element[5];
 
 int k_data_kind(int data_type) {
   switch (data_type) {
-  case 0:
-  case 1:
+  case K_DATA_IMAGE0:
+  case K_DATA_IMAGE1:
     return K_KIND_SCENE;
-  case 100:
-  case 110:
-  case 111:
-  case 120:
-  case 121:
-  case 122:
+  case K_DATA_STRUCTURE_100:
+  case K_DATA_STRUCTURE_110:
+  case K_DATA_STRUCTURE_111:
+  case K_DATA_STRUCTURE_120:
+  case K_DATA_STRUCTURE_121:
+  case K_DATA_STRUCTURE_122:
     return K_KIND_STRUCTURE;
-  case 200:
+  case K_DATA_DISPLAY_200:
     return K_KIND_DISPLAY;
   default:
     return -1;

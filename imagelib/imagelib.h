@@ -24,6 +24,20 @@ enum : int {
   K_CLOSE_SEEK_FAILED = -1,     // KCloseData could not move back to the data group's length
 };
 
+// Data types, the values of gen.data_type. Each selects the part record, the dictionary and the
+// data group that go with it; any other value is refused with K_BAD_DATA_TYPE.
+enum : short {
+  K_DATA_IMAGE0 = 0,          // a scene: scn and the "SCENE_V" dictionary, voxels in group 7FE0
+  K_DATA_IMAGE1 = 1,          // a scene as well
+  K_DATA_STRUCTURE_100 = 100, // 100 to 122: structures, str and "STRUCTURE_V", group 8001
+  K_DATA_STRUCTURE_110 = 110,
+  K_DATA_STRUCTURE_111 = 111,
+  K_DATA_STRUCTURE_120 = 120,
+  K_DATA_STRUCTURE_121 = 121,
+  K_DATA_STRUCTURE_122 = 122,
+  K_DATA_DISPLAY_200 = 200, // displays: dsp and "DISPLAY_V", group 8021
+};
+
 // Bytes of one slot of a label block: a label of at most 299 characters and its terminator.
 constexpr int K_LABEL_SIZE = 300;
 
@@ -262,49 +276,54 @@ struct FileHeader {
 };
 
 // Reads the header at the start of fp (open for binary reading, positioned at offset 0) into *vh.
-// Returns 0, or 104, 106 or 107 when items were absent: their _valid flag is 0, some have
-// defaults, and group and element (buffers of at least 5 characters) name the most severe one,
-// as four lowercase hex digits each. 105: the recognition code is not "KORALIN1.0" (*vh all zero);
-// 100: the recognition code or data type item is misplaced; 102: unknown data type; 7, 103: the
-// dictionary cannot be loaded; 1, 2, 5: allocation, read or seek failure. On 2, 5 and 100 from
-// the recognition-code probe *vh, group and element are untouched; otherwise *vh is cleared first
-// without freeing what it pointed to. Heap members made by the call belong to the caller, also
-// after a failure. The stream position afterwards is undefined: use KSeekData. Null arguments are
-// fatal. Not reentrant: the dictionary and the missing-item report are process-wide.
+// Returns K_OK, or K_MISSING_TYPE1, K_MISSING_TYPE1D or K_MISSING_TYPE2 when items were absent:
+// their _valid flag is 0, some have defaults, and group and element (buffers of at least 5
+// characters) name the most severe one, as four lowercase hex digits each.
+// K_BAD_RECOGNITION_CODE: the recognition code is not "KORALIN1.0" (*vh all zero); K_BAD_LAYOUT:
+// the recognition code or data type item is misplaced; K_BAD_DATA_TYPE: unknown data type;
+// K_NO_ENVIRONMENT, K_NO_DICTIONARY: the dictionary cannot be loaded; K_NO_MEMORY, K_SHORT_READ,
+// K_SEEK_FAILED: allocation, read or seek failure. On K_SHORT_READ, K_SEEK_FAILED and K_BAD_LAYOUT
+// from the recognition-code probe *vh, group and element are untouched; otherwise *vh is cleared
+// first without freeing what it pointed to. Heap members made by the call belong to the caller,
+// also after a failure. The stream position afterwards is undefined: use KSeekData. Null arguments
+// are fatal. Not reentrant: the dictionary and the missing-item report are process-wide.
 int KReadHeader(FILE *fp, FileHeader *vh, char *group, char *element);
 
 // Writes *vh as a complete header from offset 0 of fp (seekable, open for update) and leaves the
 // stream where the data begins. Fields whose flag is 0 are written as empty items and counted in
-// the missing-item report: returns 0, or 104, 106 or 107 with group and element (at least 5
-// characters each) naming the most severe absent field. 102, 7, 103: nothing written; 1, 3, 5:
-// stopped part way. A null fp, group or element, an unset recognition-code flag, a recognition
-// code other than "KORALIN1.0" and inconsistent flags or lists are fatal. *vh is only read.
-// Not reentrant, as KReadHeader.
+// the missing-item report: returns K_OK, or K_MISSING_TYPE1, K_MISSING_TYPE1D or K_MISSING_TYPE2
+// with group and element (at least 5 characters each) naming the most severe absent field.
+// K_BAD_DATA_TYPE, K_NO_ENVIRONMENT, K_NO_DICTIONARY: nothing written; K_NO_MEMORY, K_SHORT_WRITE,
+// K_SEEK_FAILED: stopped part way. A null fp, group or element, an unset recognition-code flag, a
+// recognition code other than "KORALIN1.0" and inconsistent flags or lists are fatal. *vh is only
+// read. Not reentrant, as KReadHeader.
 int KWriteHeader(FILE *fp, const FileHeader *vh, char *group, char *element);
 
 // Scans the groups from the start of fp and stores the offset of the first data byte in *hdrlen.
-// Returns 0 with the stream just after the data group's length item; 100 when a group does not
-// begin with a 4-byte group-length item; 2 when the scan runs off the end of the file; 5 on a seek
-// failure. Null arguments are fatal.
+// Returns K_OK with the stream just after the data group's length item; K_BAD_LAYOUT when a group
+// does not begin with a 4-byte group-length item; K_SHORT_READ when the scan runs off the end of
+// the file; K_SEEK_FAILED on a seek failure. Null arguments are fatal.
 int KGetHeaderLength(FILE *fp, long *hdrlen);
 
-// Positions fp at offset bytes past the first data byte. Returns 0, or the code of
-// KGetHeaderLength, or 5 when a seek fails. A null fp is fatal.
+// Positions fp at offset bytes past the first data byte. Returns K_OK, or the code of
+// KGetHeaderLength, or K_SEEK_FAILED when a seek fails. A null fp is fatal.
 int KSeekData(FILE *fp, long offset);
 
 // Reads items values of size bytes (1, 2 or 4) from the current position of fp into data,
 // converting 2- and 4-byte values from file order to host order. Stores the count read in
-// *items_read and returns 0 when it is items, else 2 (the values read then stay in file order).
+// *items_read and returns K_OK when it is items, else K_SHORT_READ (the values read then stay in
+// file order).
 // Null pointers, items <= 0 and other sizes are fatal.
 int KReadData(void *data, int size, int items, FILE *fp, int *items_read);
 
 // Writes items values of size bytes (1, 2 or 4) from data at the current position of fp in file
-// order; data is not changed. Stores the count written in *items_written and returns 0 when it is
-// items, else 3. Null pointers, items <= 0 and other sizes are fatal.
+// order; data is not changed. Stores the count written in *items_written and returns K_OK when it
+// is items, else K_SHORT_WRITE. Null pointers, items <= 0 and other sizes are fatal.
 int KWriteData(const void *data, int size, int items, FILE *fp, int *items_written);
 
 // Finishes a file written with KWriteHeader and KWriteData (open for update): fills in the length
-// fields that depend on the file's size and closes fp. Returns 0 when fp was closed; otherwise
-// 2, 3, 5, 100 or -1 and fp stays open and the caller's, except for a 3 from closing itself
-// after everything was written. A null fp is fatal.
+// fields that depend on the file's size and closes fp. Returns K_OK when fp was closed; otherwise
+// K_SHORT_READ, K_SHORT_WRITE, K_SEEK_FAILED, K_BAD_LAYOUT or K_CLOSE_SEEK_FAILED and fp stays
+// open and the caller's, except for a K_SHORT_WRITE from closing itself after everything was
+// written. A null fp is fatal.
 int KCloseData(FILE *fp);

@@ -6,7 +6,7 @@
 
 // Finds the item of entry and reads its value length. Returns 0 with *length (an empty item is
 // already noted), K_ITEM_ABSENT, or a failure code.
-static int k_open_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+static int k_open_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                        std::uint32_t *length) {
   const int rc = k_find_item(fp, state, entry, code);
   if (rc != K_OK)
@@ -142,7 +142,7 @@ static void k_judge_count(std::int64_t m, std::int64_t n, const DictionaryEntry 
     k_note_missing_item(code, entry);
 }
 
-int k_read_text_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_text_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                      char *text, int size, int *valid) {
   *valid = 0;
   std::uint32_t length = 0;
@@ -168,7 +168,7 @@ int k_read_text_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry
   return K_OK;
 }
 
-int k_read_text_item_alloc(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_text_item_alloc(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                            char **text, int *valid) {
   *valid = 0;
   std::uint32_t length = 0;
@@ -188,7 +188,7 @@ int k_read_text_item_alloc(FILE *fp, KSearchState *state, const DictionaryEntry 
   return K_OK;
 }
 
-int k_read_short_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_short_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                       short *value, int *valid) {
   *valid = 0;
   *value = 0;
@@ -204,7 +204,7 @@ int k_read_short_item(FILE *fp, KSearchState *state, const DictionaryEntry *entr
   return K_OK;
 }
 
-int k_read_real_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_real_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                      float *value, int *valid) {
   *valid = 0;
   *value = 0.0f;
@@ -228,7 +228,7 @@ int k_read_real_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry
 // The int and short list readers, T being the value type; first_plus_one takes the count from
 // the first value read.
 template <typename T>
-static int k_read_list(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+static int k_read_list(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                        T **values, std::int64_t count, bool first_plus_one, int *valid) {
   *valid = 0;
   *values = nullptr;
@@ -263,17 +263,17 @@ static int k_read_list(FILE *fp, KSearchState *state, const DictionaryEntry *ent
   return rc;
 }
 
-int k_read_int_array_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_int_array_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                           int **values, std::int64_t count, int *valid) {
   return k_read_list<int>(fp, state, entry, code, values, count, false, valid);
 }
 
-int k_read_short_array_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_short_array_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                             short **values, std::int64_t count, bool first_plus_one, int *valid) {
   return k_read_list<short>(fp, state, entry, code, values, count, first_plus_one, valid);
 }
 
-int k_read_short_array_item_fixed(FILE *fp, KSearchState *state, const DictionaryEntry *entry,
+int k_read_short_array_item_fixed(FILE *fp, SearchState *state, const DictionaryEntry *entry,
                                   int *code, short *values, int count, int *valid) {
   *valid = 0;
   std::uint32_t length = 0;
@@ -296,7 +296,7 @@ int k_read_short_array_item_fixed(FILE *fp, KSearchState *state, const Dictionar
   return K_OK;
 }
 
-int k_read_real_array_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code,
+int k_read_real_array_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code,
                            float **values, std::int64_t count, int *valid) {
   *valid = 0;
   *values = nullptr;
@@ -322,7 +322,7 @@ int k_read_real_array_item(FILE *fp, KSearchState *state, const DictionaryEntry 
   return rc;
 }
 
-int k_read_real_array_item_fixed(FILE *fp, KSearchState *state, const DictionaryEntry *entry,
+int k_read_real_array_item_fixed(FILE *fp, SearchState *state, const DictionaryEntry *entry,
                                  int *code, float *values, int count, int *valid) {
   *valid = 0;
   std::uint32_t length = 0;

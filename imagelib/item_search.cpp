@@ -6,8 +6,8 @@ static int k_skip(FILE *fp, std::uint32_t length) {
   return std::fseek(fp, static_cast<long>(length), SEEK_CUR) == 0 ? K_OK : K_SEEK_FAILED;
 }
 
-int k_seek_item(FILE *fp, KSearchState *state, std::uint16_t group, std::uint16_t element) {
-  KTag tag = state->saved;
+int k_seek_item(FILE *fp, SearchState *state, std::uint16_t group, std::uint16_t element) {
+  ItemTag tag = state->saved;
   if (state->need_read != 0) {
     const int rc = k_read_tag(fp, &tag);
     if (rc != K_OK)
@@ -43,7 +43,7 @@ int k_seek_item(FILE *fp, KSearchState *state, std::uint16_t group, std::uint16_
   return K_OK;
 }
 
-int k_find_item(FILE *fp, KSearchState *state, const DictionaryEntry *entry, int *code) {
+int k_find_item(FILE *fp, SearchState *state, const DictionaryEntry *entry, int *code) {
   const int rc = k_seek_item(fp, state, entry->group, entry->element);
   if (rc == K_ITEM_ABSENT)
     k_note_missing_item(code, entry);

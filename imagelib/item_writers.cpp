@@ -223,7 +223,7 @@ int k_close_last_group(FILE *fp, long *length_position, std::uint32_t *group_byt
   const int kind = k_data_kind(data_type);
   if (kind < 0)
     return K_BAD_DATA_TYPE;
-  const KDataKind &data = k_data_kinds[kind];
+  const DataKind &data = k_data_kinds[kind];
   rc = write_group_length_item(fp, data.data_group);
   if (rc == K_OK)
     rc = write_tag(fp, data.data_group, data.data_element);

@@ -1,9 +1,9 @@
-#include "read_parts.h"
+#include "read_fields.h"
 
 #include <cstdlib>
 
-int k_read_display_part(FILE *fp, DisplayRecord *dsp, KReaderState *state) {
-  KPartReader r = k_begin_part(fp, state);
+int k_read_display_part(FILE *fp, DisplayRecord *dsp, ReaderState *state) {
+  RecordReader r = k_begin_record(fp, state);
   dsp->dimension_valid = k_short_field(&r, 0, &dsp->dimension);
 
   dsp->measurement_unit_valid = k_shorts_field(&r, 1, dsp->measurement_unit, 2);
@@ -57,5 +57,5 @@ int k_read_display_part(FILE *fp, DisplayRecord *dsp, KReaderState *state) {
   dsp->pv_valid = k_short_list_field(&r, 15, &dsp->pv, dsp->num_of_images);
   dsp->pv_valid = k_discard_unless(&r, &dsp->pv, dsp->pv_valid, dsp->num_of_images_valid);
   dsp->description_valid = k_alloc_text_field(&r, 16, &dsp->description);
-  return k_end_part(&r, k_data_kinds[K_KIND_DISPLAY].field_count);
+  return k_end_record(&r, k_data_kinds[K_KIND_DISPLAY].field_count);
 }

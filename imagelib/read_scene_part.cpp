@@ -1,7 +1,7 @@
-#include "read_parts.h"
+#include "read_fields.h"
 
-int k_read_scene_part(FILE *fp, SceneRecord *scn, KReaderState *state) {
-  KPartReader r = k_begin_part(fp, state);
+int k_read_scene_part(FILE *fp, SceneRecord *scn, ReaderState *state) {
+  RecordReader r = k_begin_record(fp, state);
   scn->dimension_valid = k_short_field(&r, 0, &scn->dimension);
   const int d = scn->dimension;
   const std::int64_t d64 = d;
@@ -61,5 +61,5 @@ int k_read_scene_part(FILE *fp, SceneRecord *scn, KReaderState *state) {
   scn->loc_of_subscenes_valid =
       k_real_list_field(&r, 17, &scn->loc_of_subscenes, k_location_count(d, scn->num_of_subscenes));
   scn->description_valid = k_alloc_text_field(&r, 18, &scn->description);
-  return k_end_part(&r, k_data_kinds[K_KIND_SCENE].field_count);
+  return k_end_record(&r, k_data_kinds[K_KIND_SCENE].field_count);
 }

@@ -1,7 +1,7 @@
-#include "read_parts.h"
+#include "read_fields.h"
 
 // S * elements values: 1.0 for the first structure's elements and 2.0 for every later one.
-static void k_default_parameter_vectors(KPartReader *r, float **list, std::int64_t s,
+static void k_default_parameter_vectors(RecordReader *r, float **list, std::int64_t s,
                                         std::int64_t elements) {
   k_default_reals(r, list, s * elements, 2.0f);
   if (r->rc != K_OK || *list == nullptr)
@@ -10,8 +10,8 @@ static void k_default_parameter_vectors(KPartReader *r, float **list, std::int64
     (*list)[k] = 1.0f;
 }
 
-int k_read_structure_part(FILE *fp, StructureRecord *str, KReaderState *state) {
-  KPartReader r = k_begin_part(fp, state);
+int k_read_structure_part(FILE *fp, StructureRecord *str, ReaderState *state) {
+  RecordReader r = k_begin_record(fp, state);
   str->dimension_valid = k_short_field(&r, 0, &str->dimension);
   const int d = str->dimension;
   const std::int64_t d64 = d;
@@ -135,5 +135,5 @@ int k_read_structure_part(FILE *fp, StructureRecord *str, KReaderState *state) {
       k_discard_unless(&r, &str->rate_of_change_volume, str->rate_of_change_volume_valid, s_valid);
 
   str->description_valid = k_alloc_text_field(&r, 32, &str->description);
-  return k_end_part(&r, k_data_kinds[K_KIND_STRUCTURE].field_count);
+  return k_end_record(&r, k_data_kinds[K_KIND_STRUCTURE].field_count);
 }

@@ -1,12 +1,13 @@
 #include "write_fields.h"
 
-int k_write_display_part(FILE *fp, const DisplayRecord *dsp, KWriterState *state) {
-  KWriterState *s = state;
+int k_write_display_part(FILE *fp, const DisplayRecord *dsp, WriterState *state) {
+  WriterState *s = state;
   const int n = dsp->num_of_elems;
   const int nv = dsp->num_of_elems_valid;
   const int iv = dsp->num_of_integers_valid;
   const int pv = dsp->num_of_images_valid;
-  int rc = k_close_group(fp, &s->length_position, &s->group_bytes, 0x002D);
+  int rc = k_close_group(fp, &s->length_position, &s->group_bytes,
+                         k_data_kinds[K_KIND_DISPLAY].part_group);
   if (rc != K_OK)
     return rc;
   if ((rc = k_write_short_field(fp, s, dsp->dimension_valid, dsp->dimension)) ||

@@ -5,44 +5,44 @@
 
 namespace {
 
-const DictionaryEntry *next_entry(KWriterState *state) {
+const DictionaryEntry *next_entry(WriterState *state) {
   return k_dictionary_entry(state->position++);
 }
 
 } // namespace
 
-int k_write_text_field(FILE *fp, KWriterState *state, int valid, const char *text) {
+int k_write_text_field(FILE *fp, WriterState *state, int valid, const char *text) {
   return k_write_text_item(fp, next_entry(state), valid, text, &state->code, &state->group_bytes);
 }
 
-int k_write_short_field(FILE *fp, KWriterState *state, int valid, short value) {
+int k_write_short_field(FILE *fp, WriterState *state, int valid, short value) {
   return k_write_short_item(fp, next_entry(state), valid, value, &state->code, &state->group_bytes);
 }
 
-int k_write_real_field(FILE *fp, KWriterState *state, int valid, float value) {
+int k_write_real_field(FILE *fp, WriterState *state, int valid, float value) {
   return k_write_real_item(fp, next_entry(state), valid, value, &state->code, &state->group_bytes);
 }
 
-int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values,
+int k_write_int_list_field(FILE *fp, WriterState *state, int valid, const int *values,
                            std::int64_t count) {
   return k_write_int_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                 &state->group_bytes);
 }
 
-int k_write_short_list_field(FILE *fp, KWriterState *state, int valid, const short *values,
+int k_write_short_list_field(FILE *fp, WriterState *state, int valid, const short *values,
                              std::int64_t count) {
   return k_write_short_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                   &state->group_bytes);
 }
 
-int k_write_real_list_field(FILE *fp, KWriterState *state, int valid, const float *values,
+int k_write_real_list_field(FILE *fp, WriterState *state, int valid, const float *values,
                             std::int64_t count) {
   return k_write_real_array_item(fp, next_entry(state), valid, values, count, &state->code,
                                  &state->group_bytes);
 }
 
-int k_write_label_field(FILE *fp, KWriterState *state, int valid,
-                        const char (*labels)[K_LABEL_SIZE], int count) {
+int k_write_label_field(FILE *fp, WriterState *state, int valid, const char (*labels)[K_LABEL_SIZE],
+                        int count) {
   if (!valid || count <= 0)
     return k_write_text_field(fp, state, valid, "");
   std::size_t size = 0;

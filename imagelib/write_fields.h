@@ -1,25 +1,25 @@
-// Field writers shared by the part writers of KWriteHeader. Each writes the next field of the
+// Field writers shared by the record writers of KWriteHeader. Each writes the next field of the
 // header with the dictionary entry at state->position, advances the position, and keeps the
-// group byte count and the missing-item report in *state. They return 0, 1, 3 or 5 as the item
-// writers do.
+// group byte count and the missing-item report in *state. They return K_OK, K_NO_MEMORY,
+// K_SHORT_WRITE or K_SEEK_FAILED as the item writers do.
 #pragma once
 
 #include "k_internal.h"
 
-int k_write_text_field(FILE *fp, KWriterState *state, int valid, const char *text);
-int k_write_short_field(FILE *fp, KWriterState *state, int valid, short value);
-int k_write_real_field(FILE *fp, KWriterState *state, int valid, float value);
-int k_write_int_list_field(FILE *fp, KWriterState *state, int valid, const int *values,
+int k_write_text_field(FILE *fp, WriterState *state, int valid, const char *text);
+int k_write_short_field(FILE *fp, WriterState *state, int valid, short value);
+int k_write_real_field(FILE *fp, WriterState *state, int valid, float value);
+int k_write_int_list_field(FILE *fp, WriterState *state, int valid, const int *values,
                            std::int64_t count);
-int k_write_short_list_field(FILE *fp, KWriterState *state, int valid, const short *values,
+int k_write_short_list_field(FILE *fp, WriterState *state, int valid, const short *values,
                              std::int64_t count);
-int k_write_real_list_field(FILE *fp, KWriterState *state, int valid, const float *values,
+int k_write_real_list_field(FILE *fp, WriterState *state, int valid, const float *values,
                             std::int64_t count);
 
 // A label block as one text item: its first count labels joined by backslashes (an empty text
 // when count <= 0). valid 1 needs labels; the joined text is released before returning.
-int k_write_label_field(FILE *fp, KWriterState *state, int valid,
-                        const char (*labels)[K_LABEL_SIZE], int count);
+int k_write_label_field(FILE *fp, WriterState *state, int valid, const char (*labels)[K_LABEL_SIZE],
+                        int count);
 
 // The flag to write a list with whose count another field gives. With the count field valid, a
 // list marked valid must have storage (else a fatal report of storage_message, value 0) and keeps

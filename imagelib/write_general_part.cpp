@@ -28,7 +28,7 @@ int write_opening(FILE *fp) {
 // A date or time as written: digits and separators only. A text read back from a file of ours
 // ends in the space that padded it to an even length; that space is dropped first, or it would
 // become a '0' digit and change the value.
-int write_digits_field(FILE *fp, KWriterState *state, int valid, const char *text, char separator) {
+int write_digits_field(FILE *fp, WriterState *state, int valid, const char *text, char separator) {
   char trimmed[15] = {};
   std::size_t length = strnlen(text, sizeof trimmed - 1);
   std::memcpy(trimmed, text, length);
@@ -41,7 +41,7 @@ int write_digits_field(FILE *fp, KWriterState *state, int valid, const char *tex
 
 // Lookup data of one colour: as many values as the descriptor's first value, and only with a
 // valid descriptor.
-int write_lookup_field(FILE *fp, KWriterState *state, int descriptor_valid, const short *descriptor,
+int write_lookup_field(FILE *fp, WriterState *state, int descriptor_valid, const short *descriptor,
                        int lookup_valid, const short *lookup, const char *storage_message,
                        const char *flag_message) {
   if (!descriptor_valid) {
@@ -56,13 +56,13 @@ int write_lookup_field(FILE *fp, KWriterState *state, int descriptor_valid, cons
 
 } // namespace
 
-int k_write_general_part(FILE *fp, const GeneralRecord *gen, KWriterState *state) {
+int k_write_general_part(FILE *fp, const GeneralRecord *gen, WriterState *state) {
   int rc = write_opening(fp);
   if (rc != K_OK)
     return rc;
   state->length_position = 32;
   state->group_bytes = 12; // the (0008,0001) item
-  KWriterState *s = state;
+  WriterState *s = state;
   // Field by field in dictionary order; the groups open before fields 10, 14, 16, 22 and 24.
   if ((rc = k_write_text_field(fp, s, gen->recognition_code_valid, gen->recognition_code)) ||
       (rc = write_digits_field(fp, s, gen->date_valid, gen->date, '.')) ||

@@ -42,7 +42,7 @@ int k_write_header_body(FILE *fp, const FileHeader *vh) {
   int rc = k_load_dictionary("1.0", kind);
   if (rc != K_OK)
     return rc;
-  KWriterState state = {};
+  WriterState state = {};
   rc = k_write_general_part(fp, &vh->gen, &state);
   if (rc != K_OK)
     return rc;

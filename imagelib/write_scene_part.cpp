@@ -1,13 +1,14 @@
 #include "write_fields.h"
 
-int k_write_scene_part(FILE *fp, const SceneRecord *scn, KWriterState *state) {
-  KWriterState *s = state;
+int k_write_scene_part(FILE *fp, const SceneRecord *scn, WriterState *state) {
+  WriterState *s = state;
   const int d = scn->dimension;
   const int n = scn->num_of_density_values;
   const int dv = scn->dimension_valid;
   const int nv = scn->num_of_density_values_valid;
   const int iv = scn->num_of_integers_valid;
-  int rc = k_close_group(fp, &s->length_position, &s->group_bytes, 0x0029);
+  int rc = k_close_group(fp, &s->length_position, &s->group_bytes,
+                         k_data_kinds[K_KIND_SCENE].part_group);
   if (rc != K_OK)
     return rc;
   if ((rc = k_write_short_field(fp, s, dv, scn->dimension)))

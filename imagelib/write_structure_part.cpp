@@ -1,7 +1,7 @@
 #include "write_fields.h"
 
-int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *state) {
-  KWriterState *s = state;
+int k_write_structure_part(FILE *fp, const StructureRecord *str, WriterState *state) {
+  WriterState *s = state;
   // Counts are products of three 16-bit fields, which pass the range of int: 64 bits, as read.
   const std::int64_t d = str->dimension;
   const int dv = str->dimension_valid;
@@ -14,7 +14,8 @@ int k_write_structure_part(FILE *fp, const StructureRecord *str, KWriterState *s
   const int nv = str->num_of_components_in_NTSE_valid;
   const int itv = str->num_of_integers_in_TSE_valid;
   const int inv = str->num_of_integers_in_NTSE_valid;
-  int rc = k_close_group(fp, &s->length_position, &s->group_bytes, 0x002B);
+  int rc = k_close_group(fp, &s->length_position, &s->group_bytes,
+                         k_data_kinds[K_KIND_STRUCTURE].part_group);
   if (rc != K_OK)
     return rc;
   if ((rc = k_write_short_field(fp, s, dv, str->dimension)) ||

@@ -11,7 +11,7 @@ namespace {
 // The probe values of the four 32-bit layouts, with the 16-bit probe value a host of that kind
 // reports, and the memory order of the file bytes b0 b1 b2 b3.
 struct HostCase {
-  KHostOrder host;
+  HostOrder host;
   int order[4];
 };
 
@@ -49,7 +49,7 @@ FILE *logging_stream(WriteLog *log) {
 }
 
 TEST(ByteOrder, ThisHostHasARecognisedLayout) {
-  const KHostOrder host = k_host_order();
+  const HostOrder host = k_host_order();
   EXPECT_NE(k_layout32(host.probe32), K_LAYOUT_UNRECOGNISED);
   EXPECT_TRUE(host.probe16 == 0x0001 || host.probe16 == 0x0100);
 }
@@ -102,7 +102,7 @@ TEST(ByteOrder, WritingProducesFileOrderOnEveryHostAndKeepsTheCallersArray) {
 
 TEST(ByteOrder, LittleEndianHostReadsBigEndianValues) {
   FILE *fp = stream_of({0x00, 0x00, 0x01, 0x02, 0x01, 0x02});
-  const KHostOrder little{0x0100, 0x03020100u};
+  const HostOrder little{0x0100, 0x03020100u};
   unsigned char four[4], two[2];
   ASSERT_EQ(k_read_values_as(four, 4, 1, fp, little), 1);
   ASSERT_EQ(k_read_values_as(two, 2, 1, fp, little), 1);
@@ -153,7 +153,7 @@ TEST(ByteOrder, LongReadsConvertEveryItemAndShortOnesNone) {
 }
 
 TEST(ByteOrder, UnrecognisedHostReadsUnconvertedAndWritesNothing) {
-  const KHostOrder odd{0x0100, 0x12345678u};
+  const HostOrder odd{0x0100, 0x12345678u};
   const Bytes file = {1, 2, 3, 4};
   FILE *fp = stream_of(file);
   unsigned char items[4];
@@ -169,7 +169,7 @@ TEST(ByteOrder, UnrecognisedHostReadsUnconvertedAndWritesNothing) {
 }
 
 TEST(ByteOrder, OtherItemSizesAreNeverConvertedAndNotWritten) {
-  const KHostOrder little{0x0100, 0x03020100u};
+  const HostOrder little{0x0100, 0x03020100u};
   const Bytes file = {1, 2, 3, 4, 5, 6};
   FILE *fp = stream_of(file);
   unsigned char items[6];
@@ -186,7 +186,7 @@ TEST(ByteOrder, OtherItemSizesAreNeverConvertedAndNotWritten) {
 }
 
 TEST(ByteOrder, UnconvertedWritesAreOneStreamCall) {
-  const KHostOrder big{0x0001, 0x00010203u};
+  const HostOrder big{0x0001, 0x00010203u};
   std::vector<std::uint16_t> twos(1200, 0x0102);
   std::vector<std::uint32_t> fours(700, 0x01020304u);
   WriteLog log;
@@ -198,7 +198,7 @@ TEST(ByteOrder, UnconvertedWritesAreOneStreamCall) {
 }
 
 TEST(ByteOrder, ConvertingWritesGoInChunksOfTheStagingBuffer) {
-  const KHostOrder little{0x0100, 0x03020100u};
+  const HostOrder little{0x0100, 0x03020100u};
   std::vector<std::uint16_t> twos(501);
   for (std::size_t k = 0; k < twos.size(); ++k)
     twos[k] = static_cast<std::uint16_t>(k);
@@ -223,7 +223,7 @@ TEST(ByteOrder, ConvertingWritesGoInChunksOfTheStagingBuffer) {
 }
 
 TEST(ByteOrder, StreamTakingPartOfAChunkEndsTheWrite) {
-  const KHostOrder little{0x0100, 0x03020100u};
+  const HostOrder little{0x0100, 0x03020100u};
   std::vector<std::uint16_t> twos(1200, 7);
   WriteLog log;
   log.budget = 1000 + 300; // the first chunk whole, 150 items of the second
@@ -236,7 +236,7 @@ TEST(ByteOrder, StreamTakingPartOfAChunkEndsTheWrite) {
 }
 
 TEST(ByteOrder, TagReadNeedsBothWords) {
-  KTag tag{};
+  ItemTag tag{};
   FILE *fp = stream_of({0x00, 0x08, 0x00, 0x10});
   EXPECT_EQ(k_read_tag(fp, &tag), K_OK);
   EXPECT_EQ(tag.group, 0x0008);

@@ -34,7 +34,7 @@ struct ReaderTest : testing::Test {
   void SetUp() override {
     k_clear_missing_item();
   }
-  KSearchState state{1, {0, 0}};
+  SearchState state{1, {0, 0}};
   int code = 0;
   int valid = -1;
 };
