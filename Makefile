@@ -2,6 +2,9 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# The makefiles CMake generates run make within make: without this every step of every build, here
+# and in .ci/run, says which folder it enters and leaves.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build demo test sanitize-test install package clean fuzz-smoke
 
