@@ -5,7 +5,7 @@
 enum class Failure {
   none,                 // success
   usage,                // wrong arguments, or nlevels below 1 (a tree without a root)
-  cannot_open_input,    // the scene file cannot be opened for reading
+  cannot_open_input,    // the scene cannot be opened for reading, or is not a regular file
   bad_header,           // the header cannot be read, or lacks a list the slices need
   not_image0,           // the scene is not of data type 0
   bad_scene_size,       // a negative count, or a voxel count that overflows

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "memory_limit.h"
 #include "row_scan.h"
 
@@ -207,6 +209,12 @@ Failure read_scene(const char *path, Scene *scene, KeptVoxels kept) {
   FILE *fp = std::fopen(path, "rb");
   if (fp == nullptr)
     return Failure::cannot_open_input;
+  // A scene is a file of known length: an endless stream (/dev/zero) or a folder is none.
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(fp);
+    return Failure::cannot_open_input;
+  }
   const Failure f = read_open_scene(fp, kept, scene);
   std::fclose(fp);
   return f;

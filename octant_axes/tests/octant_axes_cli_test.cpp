@@ -349,6 +349,8 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
 
   const std::vector<FailureCase> cases = {
       {"missing input", {dir.file("none"), "2"}, "Error in opening the files\n", 255},
+      {"endless input", {"/dev/zero", "2"}, "Error in opening the files\n", 255},
+      {"folder as input", {dir.path, "2"}, "Error in opening the files\n", 255},
       {"not a header", {dir.file("garbage"), "2"}, "Fatal error in reading header\n", 255},
       {"type 1 item absent", {no_size, "2"}, "Fatal error in reading header\n", 255},
       {"data type 1", {type1, "2"}, "Input file should be IMAGE0\n", 255},
