@@ -139,13 +139,23 @@ OutputError open_output(const char *destination, OutputFile *out) {
   // The name is in place before the file exists, so nothing that throws can leave it unnamed.
   out->temporary = temporary_template(out->destination);
   watch_interrupts();
+  // An interrupt between making the file and remembering it would leave it behind, so the two
+  // happen with interrupts held back.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&interrupts, signal_number);
+  sigprocmask(SIG_BLOCK, &interrupts, &previous);
   const int fd = mkstemp(out->temporary.data());
+  const int made_errno = errno;
+  if (fd >= 0)
+    remember(out->temporary);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0) {
-    out->system_error = errno;
+    out->system_error = made_errno;
     out->temporary.clear();
     return OutputError::cannot_create;
   }
-  remember(out->temporary);
   fchmod(fd, mode); // mkstemp makes the file private; if this fails it stays so
   out->stream = fdopen(fd, "wb+");
   if (out->stream == nullptr) {
