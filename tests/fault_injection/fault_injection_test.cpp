@@ -33,10 +33,6 @@ const KnownFailure known_failures[] = {
                          "('unavailable') and status 0"},
     {"scene_info_read", "a read error while the header length is found is a line of the report "
                         "('unknown') and status 0"},
-    {"scene_view_alloc", "two failed allocations while the picture is drawn give another picture "
-                         "and status 0 (seen with every k)"},
-    {"octant_table_stdout_alloc", "std::bad_alloc escapes main while the JSON table is built, and "
-                                  "the unwinding crashes inside nlohmann::json"},
 };
 
 const char *known_reason(const std::string &test) {

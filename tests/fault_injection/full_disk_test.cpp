@@ -16,12 +16,6 @@
 
 namespace {
 
-// Cases that still fail in programs mended elsewhere; take a line out once its case is sound.
-const std::map<std::string, std::string> known_failures = {
-    {"octant_axes", "exits 0 when its report cannot be written"},
-    {"branching", "exits 0 when its report cannot be written"},
-};
-
 // A small tmpfs at a fresh folder, unmounted at the end of the scope.
 struct SmallTmpfs {
   TempDir outer;
@@ -81,11 +75,8 @@ TEST(FullDisk, EveryProgramFailsWithAMessageAndKeepsTheOldDestination) {
     std::string found = unsound(c, done, disk.path, expected, {"stdout.txt", "filler"});
     if (done.status == 0)
       found += "succeeds on a full disk; ";
-    const bool known = known_failures.contains(c.name);
-    std::printf("%s on a full disk: %s%s\n", c.name.c_str(),
-                found.empty() ? "sound" : found.c_str(),
-                known && !found.empty() ? " (known failure)" : "");
-    if (!found.empty() && !known)
+    std::printf("%s on a full disk: %s\n", c.name.c_str(), found.empty() ? "sound" : found.c_str());
+    if (!found.empty())
       findings << "  " << c.name << ": " << found << "status " << done.status
                << ", stderr: " << done.err.substr(0, 200) << "\n";
   }
