@@ -1,5 +1,6 @@
 """koralin_cohort on local cores: a cohort of real templates, one of them a truncated scan."""
 
+import base64
 import html
 import os
 import shutil
@@ -119,8 +120,15 @@ class LocalCohort(unittest.TestCase):
             while not (pictures := list(out.glob("*/picture.png"))) and run.poll() is None:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
+            # The picture counts as finished once Snakemake has recorded its job, however long a
+            # loaded machine takes to get there.
+            records = [out / ".snakemake" / "metadata" /
+                       base64.urlsafe_b64encode(str(p.relative_to(out)).encode()).decode()
+                       for p in pictures]
+            while not all(r.exists() for r in records) and run.poll() is None:
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
             made = {p: p.stat().st_mtime_ns for p in pictures}
-            time.sleep(1)  # the job that made the picture has ended and been recorded
             os.killpg(run.pid, signal.SIGINT)
             _, err = run.communicate(timeout=300)
             self.assertEqual(run.returncode, 130, err[-3000:])
