@@ -15,24 +15,6 @@
 
 namespace {
 
-// A known failure of the shared output layer of tools/scene_file, shown and not failed: a signal
-// that lands while mkstemp creates the ".part" file, before the file is remembered for the
-// handler, leaves it behind (blocking the signals across the two would close the window). Take
-// this out once that is mended.
-const char *const part_file_race = "a .part file left by a signal during its creation";
-
-// True when the only thing wrong is ".part" files left behind.
-bool only_part_files_left(const std::string &found) {
-  if (found.empty())
-    return false;
-  for (size_t at = 0, end; (end = found.find("; ", at)) != std::string::npos; at = end + 2) {
-    const std::string item = found.substr(at, end - at);
-    if (!item.starts_with("leaves ") || item.find(".part") == std::string::npos)
-      return false;
-  }
-  return true;
-}
-
 // The sanitizers make every run many times slower; smaller inputs keep the suite's time.
 const char *const scene_side = KORALIN_SANITIZED ? "96" : "256";
 const char *const raw_slices = KORALIN_SANITIZED ? "12" : "120";
@@ -119,7 +101,7 @@ TEST(Interrupt, LeavesTheOldDestinationOrACompleteResultAndNoTemporaryFile) {
         expected.kept[name].push_back(expected.outputs[name]);
       }
     }
-    int sound = 0, tried = 0, interrupted = 0, raced = 0;
+    int sound = 0, tried = 0, interrupted = 0;
     for (int signal : {SIGINT, SIGTERM}) {
       for (double fraction : {0.2, 0.5, 0.8}) {
         TempDir work;
@@ -140,16 +122,12 @@ TEST(Interrupt, LeavesTheOldDestinationOrACompleteResultAndNoTemporaryFile) {
                                  ", stderr: " + done.err.substr(0, 200) + "\n";
         if (found.empty())
           ++sound;
-        else if (only_part_files_left(found)) {
-          ++raced;
-          std::printf("known failure (%s):\n%s", part_file_race, line.c_str());
-        } else
+        else
           findings << line;
       }
     }
-    std::printf("%s interrupted: %d tried (%d ended before completing), %d sound, %d known "
-                "failures\n",
-                c.name.c_str(), tried, interrupted, sound, raced);
+    std::printf("%s interrupted: %d tried (%d ended before completing), %d sound\n", c.name.c_str(),
+                tried, interrupted, sound);
   }
   EXPECT_EQ(findings.str(), "");
 }
