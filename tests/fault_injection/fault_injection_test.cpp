@@ -28,12 +28,8 @@ struct KnownFailure {
   const char *test; // "<case>_<kind>", as the test is named
   const char *reason;
 };
-const KnownFailure known_failures[] = {
-    {"scene_info_alloc", "a failed allocation for the voxel statistics is a line of the report "
-                         "('unavailable') and status 0"},
-    {"scene_info_read", "a read error while the header length is found is a line of the report "
-                        "('unknown') and status 0"},
-};
+// None is open now; a case found failing goes here with its reason until it is mended.
+const std::vector<KnownFailure> known_failures = {};
 
 const char *known_reason(const std::string &test) {
   for (const KnownFailure &known : known_failures)

@@ -4,7 +4,9 @@
 #include "koralin_version.h"
 #include "scene_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 int main(int argc, char **argv) {
@@ -48,6 +50,9 @@ int main(int argc, char **argv) {
     if (voxels == SceneError::none)
       voxels = read_scene_data(fp, &volume);
   }
+  // A file cut short is described as such; a read that failed, or voxels that do not fit in
+  // memory, leave the report incomplete, which is a failure of the run.
+  const int read_errno = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
 
   std::printf("file: %s\n", req.path);
@@ -73,6 +78,16 @@ int main(int argc, char **argv) {
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "scene_info: the report cannot be written\n");
+    return 1;
+  }
+  if (read_errno != 0) {
+    std::fprintf(stderr, "scene_info: %s: a read failed (%s): the report is incomplete\n", req.path,
+                 std::strerror(read_errno));
+    return 1;
+  }
+  if (voxels == SceneError::no_memory) {
+    std::fprintf(stderr, "scene_info: %s: %s: no voxel statistics\n", req.path,
+                 scene_error_text(voxels));
     return 1;
   }
   return 0;
