@@ -1,3 +1,4 @@
+// Whether a big block can be asked for at all, before it is.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The two passes over a sector's voxels: the first sums weight and weighted position (whole, or
+// a stretch at a time while the voxels are read or split), the second the covariance about the
+// centre. principal_axes.h takes the covariance on from there.
 #pragma once
 
 #include "scene_geometry.h"

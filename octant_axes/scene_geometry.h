@@ -1,3 +1,4 @@
+// Where the voxels of a scene lie: sizes, pixel sizes and slice locations from its header.
 #pragma once
 
 #include "failures.h"

@@ -1,3 +1,5 @@
+// A sector's voxels as runs of rows: those of the whole object, found in the scene's voxels, and
+// the split of a sector's runs among its eight children.
 #pragma once
 
 #include "scene_geometry.h"

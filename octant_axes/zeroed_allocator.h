@@ -1,3 +1,4 @@
+// Zeroed blocks for scene-sized buffers that are mostly never touched.
 #pragma once
 
 #include <cstddef>
