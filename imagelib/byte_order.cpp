@@ -9,8 +9,10 @@ static const unsigned char k_order_probe32[4] = {0x00, 0x01, 0x02, 0x03};
 // The staging buffer of converting writes: 500 two-byte or 250 four-byte items.
 constexpr int K_STAGING_BYTES = 1000;
 
-// Converting reads go in blocks of this many bytes, small enough to stay in a core's cache.
-constexpr int K_READ_BLOCK_BYTES = 256 * 1024;
+// Converting reads go in blocks of this many bytes: one read for a 512 x 512 slice of 16-bit
+// voxels, and small enough for a core's cache (each read costs a system call, so smaller blocks
+// are slower on slices).
+constexpr int K_READ_BLOCK_BYTES = 512 * 1024;
 
 HostOrder k_host_order() {
   HostOrder host;

@@ -52,7 +52,7 @@ void k_convert16(const unsigned char *from, unsigned char *to, int count, std::u
 void k_convert32(const unsigned char *from, unsigned char *to, int count, Layout32 layout);
 
 // Reads up to count items of size bytes into data and returns the number read: with one stream
-// read when host needs no conversion, else in blocks of 256 KiB, each converted as it arrives.
+// read when host needs no conversion, else in blocks of 512 KiB, each converted as it arrives.
 // Only when all count arrived are 2- and 4-byte items left converted for host; a short read
 // leaves everything that arrived in file order.
 int k_read_values_as(void *data, int size, int count, FILE *fp, HostOrder host);
