@@ -53,7 +53,6 @@ $(FUZZ_BUILD)/CMakeCache.txt:
 	  -DKORALIN_FUZZ=ON
 
 fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target read_header_fuzzer octant_axes_fuzzer \
-	  branching_fuzzer chunk_copy_fuzzer best_label_fuzzer iterop_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	rm -rf $(FUZZ_BUILD)/smoke
 	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD)/bin $(FUZZ_BUILD)/smoke 30

@@ -11,7 +11,8 @@ work=$2
 seconds=$3
 processes=${4:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-harnesses="read_header octant_axes branching chunk_copy best_label iterop"
+# Every harness the build made: fuzz/CMakeLists.txt is the one list of them.
+harnesses=$(cd "$bin" && for f in *_fuzzer; do echo "${f%_fuzzer}"; done)
 
 # The image library takes at most 1 GiB for one header list, and a structure header holds several;
 # an allocation beyond the malloc limit means an input claimed more than it holds.

@@ -4,8 +4,6 @@
 add_executable(write_sample_header tests/write_sample_header.cpp)
 target_include_directories(write_sample_header PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(write_sample_header PRIVATE imagelib)
-find_program(KORALIN_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(KORALIN_SYSTEM_PYTHON3 python3)
 add_test(NAME imagelib_pydicom_check
   COMMAND ${KORALIN_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pydicom_check.py
     $<TARGET_FILE:write_sample_header> ${KORALIN_DICTIONARY_DIR}/FILES ${CMAKE_CURRENT_BINARY_DIR})
