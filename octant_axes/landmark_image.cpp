@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -13,6 +15,32 @@
 #include "memory_limit.h"
 
 namespace {
+
+// The temporary landmark file, for the interrupt handler, which may only read a flagged path.
+// The one piece of process state here: a signal handler has no other way to find the file.
+volatile sig_atomic_t temporary_pending = 0;
+char temporary_path[PATH_MAX];
+
+extern "C" void remove_temporary_and_die(int signal_number) {
+  if (temporary_pending)
+    unlink(temporary_path);
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the run, unless they were
+// ignored when the run began (as under nohup).
+void watch_interrupts() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
 
 // The mode bits that the landmark file takes: an existing regular file's own (a 0600 file stays
 // private), the umask's for a new one. False for a destination that must not be replaced.
@@ -46,7 +74,21 @@ bool open_temporary(LandmarkImage *image) {
   if (!destination_mode(image->destination.c_str(), &mode))
     return false;
   std::string path = temporary_template(image->destination);
+  if (path.size() >= sizeof temporary_path)
+    return false;
+  watch_interrupts();
+  // Interrupts wait while the file is made and recorded, so none can leave it unrecorded.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&interrupts, signal_number);
+  sigprocmask(SIG_BLOCK, &interrupts, &previous);
   const int fd = mkstemp(path.data());
+  if (fd >= 0) {
+    std::memcpy(temporary_path, path.c_str(), path.size() + 1);
+    temporary_pending = 1;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (fd < 0)
     return false;
   image->temporary.swap(path); // no allocation between making the file and recording it
@@ -63,6 +105,7 @@ void remove_temporary(LandmarkImage *image) {
   if (!image->temporary.empty())
     unlink(image->temporary.c_str());
   image->temporary.clear();
+  temporary_pending = 0;
 }
 
 // Whether KWriteHeader would end the process over vh, or read past one of its lists: it cannot be
@@ -186,6 +229,7 @@ Failure finish_landmark_image(LandmarkImage *image) {
     return Failure::cannot_write_data;
   }
   image->temporary.clear();
+  temporary_pending = 0;
   return Failure::none;
 }
 
@@ -194,8 +238,10 @@ void abandon_landmark_image(LandmarkImage *image, bool keep_header) {
     const bool closed = std::fclose(image->fp) == 0;
     image->fp = nullptr;
     if (keep_header && closed &&
-        std::rename(image->temporary.c_str(), image->destination.c_str()) == 0)
+        std::rename(image->temporary.c_str(), image->destination.c_str()) == 0) {
       image->temporary.clear();
+      temporary_pending = 0;
+    }
   }
   remove_temporary(image);
 }

@@ -60,6 +60,7 @@ const std::vector<ProgramCase> long_cases = {
      {"out.BIM"},
      {}},
     {"scene_export", "scene_export", {"big.BIM", "-o", "out.nii.gz"}, {"out.nii.gz"}, {}},
+    {"octant_axes", "octant_axes", {"big.BIM", "3", "out.BIM"}, {"out.BIM"}, {}},
 };
 
 void prepare_large(const std::string &folder, const ProgramCase &c) {
