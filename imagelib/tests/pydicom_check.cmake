@@ -4,8 +4,5 @@
 add_executable(write_sample_header tests/write_sample_header.cpp)
 target_include_directories(write_sample_header PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(write_sample_header PRIVATE imagelib)
-add_test(NAME imagelib_pydicom_check
-  COMMAND ${KORALIN_SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/pydicom_check.py
-    $<TARGET_FILE:write_sample_header> ${KORALIN_DICTIONARY_DIR}/FILES ${CMAKE_CURRENT_BINARY_DIR})
-set_tests_properties(imagelib_pydicom_check PROPERTIES
-  SKIP_RETURN_CODE 77 ENVIRONMENT KORALIN_ENV=${KORALIN_DICTIONARY_DIR})
+koralin_python_check(imagelib_pydicom_check ${CMAKE_CURRENT_SOURCE_DIR}/tests/pydicom_check.py
+  $<TARGET_FILE:write_sample_header> ${KORALIN_DICTIONARY_DIR}/FILES ${CMAKE_CURRENT_BINARY_DIR})

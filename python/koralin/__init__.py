@@ -90,18 +90,14 @@ def geometry_from_affine(affine, slices):
     return domain, (lengths[0], lengths[1]), np.arange(slices) * lengths[2]
 
 
-def _scene_header_value(fields, name):
-    return fields[name]["value"]
-
-
 def load(path):
     """Reads a scene file of data type 0 (1, 8 or 16 bits) into a Scene."""
     raw = _koralin.load_scene(os.fspath(path))
     fields = {name: {"value": value, "valid": valid} for name, value, valid in raw["fields"]}
-    domain = np.asarray(_scene_header_value(fields, "scn.domain"), dtype=float)
-    pixel_size = tuple(_scene_header_value(fields, "scn.xypixsz"))
+    domain = np.asarray(fields["scn.domain"]["value"], dtype=float)
+    pixel_size = tuple(fields["scn.xypixsz"]["value"])
     stacks = raw["stacks"]
-    locations = np.asarray(_scene_header_value(fields, "scn.loc_of_subscenes"), dtype=float)
+    locations = np.asarray(fields["scn.loc_of_subscenes"]["value"], dtype=float)
     if len(stacks) > 1:
         # A 4-D scene lists its stack positions first, then the slices of every stack.
         locations = locations[len(stacks):len(stacks) + stacks[0]]
