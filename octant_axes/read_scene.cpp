@@ -1,5 +1,7 @@
 #include "read_scene.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,46 @@ bool read_slice(FILE *fp, const SceneGeometry &g, int bits, std::vector<unsigned
   return true;
 }
 
+// Reads a slice of 16-bit values as the file stores them, most significant byte first, for a
+// reader that converts only the values it keeps; false on a short read.
+bool read_slice_in_file_order(FILE *fp, const SceneGeometry &g, std::uint16_t *slice) {
+  auto *bytes = reinterpret_cast<unsigned char *>(slice);
+  std::size_t left = 2 * static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows);
+  while (left > 0) {
+    const int chunk = static_cast<int>(std::min<std::size_t>(left, std::size_t{1} << 30));
+    int items = 0;
+    if (KReadData(bytes, 1, chunk, fp, &items) != K_OK)
+      return false;
+    bytes += chunk;
+    left -= static_cast<std::size_t>(chunk);
+  }
+  return true;
+}
+
+// A row's slice values as read, for the rows of the object: 16-bit ones still in file order.
+template <typename T>
+bool read_object_slice(FILE *fp, const SceneGeometry &g, int bits,
+                       std::vector<unsigned char> *packed, T *slice) {
+  if constexpr (sizeof(T) == 2)
+    return read_slice_in_file_order(fp, g, slice);
+  else
+    return read_slice(fp, g, bits, packed, slice);
+}
+
+// Copies n values of a slice read by read_object_slice to `to`, in host order.
+void to_host_order(const std::uint8_t *from, std::uint8_t *to, int n) {
+  std::memcpy(to, from, static_cast<std::size_t>(n));
+}
+
+void to_host_order(const std::uint16_t *from, std::uint16_t *to, int n) {
+  if constexpr (std::endian::native == std::endian::big) {
+    std::memcpy(to, from, 2 * static_cast<std::size_t>(n));
+  } else {
+    for (int i = 0; i < n; ++i)
+      to[i] = static_cast<std::uint16_t>(from[i] << 8 | from[i] >> 8);
+  }
+}
+
 // Reads every slice at the stream's position into the whole scene's values; false on a short
 // read.
 template <typename T>
@@ -93,9 +135,10 @@ bool read_object_rows(FILE *fp, Scene *scene, std::vector<unsigned char> *packed
   runs.clear();
   FirstPassSums sums;
   for (int z = 0; z < g.slices; ++z) {
-    if (!read_slice(fp, g, scene->header.scn.num_of_bits, packed, slice.data()))
+    if (!read_object_slice(fp, g, scene->header.scn.num_of_bits, packed, slice.data()))
       return false;
     for (int y = 0; y < g.rows; ++y) {
+      // Zero is zero in either byte order: the stretch is found before any value is converted.
       const T *row = slice.data() + static_cast<std::size_t>(y) * g.columns;
       const int x0 = first_nonzero(row, 0, g.columns);
       if (x0 == g.columns)
@@ -104,11 +147,12 @@ bool read_object_rows(FILE *fp, Scene *scene, std::vector<unsigned char> *packed
       const std::size_t at = values->size();
       rows[static_cast<std::size_t>(z) * g.rows + y] = {static_cast<std::int64_t>(at) - x0, x0, x1};
       values->resize(at + static_cast<std::size_t>(x1 - x0)); // within the room: no copy, no fill
-      std::memcpy(values->data() + at, row + x0, sizeof(T) * static_cast<std::size_t>(x1 - x0));
+      T *kept = values->data() + at;
+      to_host_order(row + x0, kept, x1 - x0);
       // The object's runs and first pass while the row is at hand.
-      for_each_run(row + x0, x1 - x0, [&](int i0, int i1) {
+      for_each_run(kept, x1 - x0, [&](int i0, int i1) {
         runs.push_back({z, y, x0 + i0, x0 + i1});
-        add_stretch_sums(&sums, g, z, y, stretch_sums(x0 + i0, row + x0 + i0, i1 - i0));
+        add_stretch_sums(&sums, g, z, y, stretch_sums(x0 + i0, kept + i0, i1 - i0));
       });
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -116,6 +117,38 @@ TEST(Covariance, AccumulatesAllNineEntriesOverTheMass) {
   const double expected[9] = {0.75, 0.5, 0, 0.5, 1, 0, 0, 0, 0};
   for (int i = 0; i < 9; ++i)
     EXPECT_DOUBLE_EQ(d.k[i], expected[i]) << "entry " << i;
+}
+
+TEST(Covariance, EveryEntryIsTheVoxelByVoxelSumBitForBit) {
+  // Rows of every length from 1 to 13 voxels at every start column (the vector loops' tails),
+  // random values of both depths, pixel sizes and locations that round: each entry must be the
+  // sum, voxel after voxel in scan order, of (v * d_i) * d_j, divided by the mass.
+  for (const int bits : {8, 16}) {
+    std::srand(7);
+    TestScene s = make_test_scene(40, 14, {-3.25f, 0.1f, 7.7f}, 0.7f, 1.3f, bits);
+    for (int z = 0; z < 3; ++z)
+      for (int y = 0; y < 14; ++y)
+        for (int x = y % 5; x < y % 5 + y; ++x)
+          set_voxel(&s, x, y, z, 1 + std::rand() % (bits == 8 ? 255 : 65535));
+    const Described d = describe(s);
+    double plain[9] = {};
+    for (int z = 0; z < 3; ++z)
+      for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const std::int64_t i = row_start(s.geometry, z, y) + x;
+          const double v = bits == 8 ? s.voxels.bytes[i] : s.voxels.words[i];
+          if (v == 0)
+            continue;
+          const double offsets[3] = {x * s.geometry.pixel_width - d.centre[0],
+                                     y * s.geometry.pixel_height - d.centre[1],
+                                     s.geometry.slice_locations[z] - d.centre[2]};
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+              plain[3 * a + b] += (v * offsets[a]) * offsets[b];
+        }
+    for (int e = 0; e < 9; ++e)
+      EXPECT_EQ(d.k[e], plain[e] / d.m.mass) << bits << " bits, entry " << e;
+  }
 }
 
 } // namespace
