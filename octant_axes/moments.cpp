@@ -87,15 +87,13 @@ __attribute__((always_inline)) inline void add_row(CovarianceSums &s, const T *r
 
 // The sums are kept in locals for the whole loop, so that they can stay in registers.
 template <typename T>
-__attribute__((always_inline)) inline void add_runs(CovarianceSums *sums,
-                                                    const std::vector<VoxelRun> &runs,
-                                                    const T *values, const SceneVoxels &voxels,
-                                                    const SceneGeometry &g,
-                                                    const double centre[3]) {
+__attribute__((always_inline)) inline void
+add_runs(CovarianceSums *sums, const std::vector<VoxelRun> &runs, const T *values,
+         const SceneVoxels &voxels, const SceneGeometry &g, const double centre[3]) {
   CovarianceSums s = *sums;
   for (const VoxelRun &run : runs)
-    add_row(s, values + value_index(voxels, g, run.z, run.y, run.x0), run.x0, run.x1,
-            g.pixel_width, centre[0],
+    add_row(s, values + value_index(voxels, g, run.z, run.y, run.x0), run.x0, run.x1, g.pixel_width,
+            centre[0],
             row_offsets(run.y * g.pixel_height - centre[1], g.slice_locations[run.z] - centre[2]));
   *sums = s;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "compute_sector.h"
 #include "landmark_image.h"
@@ -28,11 +29,11 @@ bool parse_octant_axes_request(int argc, char **argv, OctantAxesRequest *req) {
 namespace {
 
 // Computes every sector of tree in preorder, marking the centre voxel of each non-empty sector
-// in *landmark unless it is null.
-Failure compute_sectors(const Scene &scene, SectorTree *tree, LandmarkImage *landmark) {
+// in *landmark unless it is null. The object's runs move into the walk.
+Failure compute_sectors(Scene *scene, SectorTree *tree, LandmarkImage *landmark) {
   SectorWork work;
-  start_sector_work(scene.geometry, scene.voxels, scene.object_runs, scene.object_moments, tree,
-                    &work);
+  start_sector_work(scene->geometry, scene->voxels, std::move(scene->object_runs),
+                    scene->object_moments, tree, &work);
   return walk_sectors(tree->nlevels, [&](const SectorVisit &visit) {
     const Failure f = compute_sector(&work, visit);
     const Sector &s = tree->sectors[visit.number];
@@ -52,7 +53,7 @@ Failure read_compute_and_mark(const OctantAxesRequest &req, Scene *scene, Sector
             create_landmark_image(req.out_path, scene->header, scene->geometry, marks);
         f != Failure::none)
       return f;
-  if (const Failure f = compute_sectors(*scene, tree, marks); f != Failure::none)
+  if (const Failure f = compute_sectors(scene, tree, marks); f != Failure::none)
     return f;
   return marks != nullptr ? finish_landmark_image(marks) : Failure::none;
 }

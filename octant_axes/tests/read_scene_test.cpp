@@ -33,6 +33,27 @@ std::vector<Sector> sectors_of(const std::string &path, KeptVoxels kept, int nle
   return tree.sectors;
 }
 
+// Reads path both ways and expects the same sectors of nlevels levels, the object's runs as
+// collect_runs finds them and their first pass; returns the runs.
+std::vector<VoxelRun> expect_object_rows_as_whole_scene(const std::string &path, int nlevels,
+                                                        const std::string &label, Scene *object) {
+  Scene whole;
+  const std::vector<Sector> expected = sectors_of(path, KeptVoxels::whole_scene, nlevels, &whole);
+  const std::vector<Sector> got = sectors_of(path, KeptVoxels::object_rows, nlevels, object);
+  EXPECT_EQ(got.size(), expected.size()) << label;
+  for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i)
+    EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Sector)), 0) << label << ", sector " << i;
+  std::vector<VoxelRun> runs;
+  collect_runs(whole.voxels, whole.geometry, &runs);
+  EXPECT_EQ(object->object_runs.size(), runs.size()) << label;
+  for (std::size_t i = 0; i < runs.size() && i < object->object_runs.size(); ++i)
+    EXPECT_EQ(std::memcmp(&object->object_runs[i], &runs[i], sizeof(VoxelRun)), 0)
+        << label << ", run " << i;
+  const Moments m = first_pass(runs, whole.voxels, whole.geometry);
+  EXPECT_EQ(std::memcmp(&object->object_moments, &m, sizeof m), 0) << label;
+  return runs;
+}
+
 TEST(ReadScene, KeepingTheObjectRowsGivesTheSectorsOfTheWholeScene) {
   setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
   TempDir dir;
@@ -54,22 +75,9 @@ TEST(ReadScene, KeepingTheObjectRowsGivesTheSectorsOfTheWholeScene) {
             set_voxel(&s, x, y, z, static_cast<uint16_t>(pick(1, top)));
     const std::string path = dir.file("scene" + std::to_string(n));
     ASSERT_GE(write_scene_fixture(path, s), K_MISSING_TYPE1);
-    const int nlevels = 1 + n % 3;
-    Scene whole, object;
-    const std::vector<Sector> expected = sectors_of(path, KeptVoxels::whole_scene, nlevels, &whole);
-    const std::vector<Sector> got = sectors_of(path, KeptVoxels::object_rows, nlevels, &object);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-      EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(Sector)), 0)
-          << "scene " << n << ", sector " << i;
-    std::vector<VoxelRun> runs;
-    collect_runs(whole.voxels, whole.geometry, &runs);
-    ASSERT_EQ(object.object_runs.size(), runs.size()) << "scene " << n;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      EXPECT_EQ(std::memcmp(&object.object_runs[i], &runs[i], sizeof(VoxelRun)), 0)
-          << "scene " << n << ", run " << i;
-    const Moments m = first_pass(runs, whole.voxels, whole.geometry);
-    EXPECT_EQ(std::memcmp(&object.object_moments, &m, sizeof m), 0) << "scene " << n;
+    Scene object;
+    const std::vector<VoxelRun> runs =
+        expect_object_rows_as_whole_scene(path, 1 + n % 3, "scene " + std::to_string(n), &object);
     // Only the object's rows are kept, each from its first voxel to its last.
     std::size_t spans = 0;
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -80,6 +88,42 @@ TEST(ReadScene, KeepingTheObjectRowsGivesTheSectorsOfTheWholeScene) {
         spans += static_cast<std::size_t>(runs[i].x1 - runs[first].x0);
       }
     EXPECT_EQ(object.voxels.bytes.size() + object.voxels.words.size(), spans) << "scene " << n;
+  }
+}
+
+TEST(ReadScene, LargeScenesReadInPartsAtOnceGiveTheSameObject) {
+  // Large enough to be read in several parts where the machine has the cores: slice counts that
+  // do not divide evenly, slices without voxels where parts meet, rows of several runs, the
+  // largest values, and data starting at different places in a page (the headers differ).
+  setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
+  TempDir dir;
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const struct {
+    int columns, rows, slices, bits;
+  } scenes[] = {{256, 256, 509, 16}, {512, 512, 131, 8}, {300, 301, 203, 16}};
+  for (const auto &c : scenes) {
+    SceneFixture s;
+    make_scene_fixture(c.columns, c.rows, c.slices, c.bits, &s);
+    // Locations whose products with the slice weights round, so that sums in another order differ.
+    s.layout.first_location = -12.3f;
+    s.layout.slice_spacing = 0.37f;
+    s.header = make_scene_header(s.layout, &s.lists);
+    const int top = c.bits == 8 ? 255 : 65535;
+    for (int z = 0; z < c.slices; ++z) {
+      if (z % (c.slices / 4) == 0 || z % (c.slices / 4) == c.slices / 4 - 1)
+        continue;
+      for (int y = pick(0, 20); y < c.rows; y += pick(1, 3))
+        for (int x = pick(0, 50); x < c.columns; x += pick(1, 60))
+          for (int n = pick(1, 30); n > 0 && x < c.columns; --n, ++x)
+            set_voxel(&s, x, y, z, static_cast<uint16_t>(pick(1, top)));
+    }
+    const std::string label = std::to_string(c.columns) + "x" + std::to_string(c.rows) + "x" +
+                              std::to_string(c.slices) + "x" + std::to_string(c.bits);
+    const std::string path = dir.file(label);
+    ASSERT_GE(write_scene_fixture(path, s), K_MISSING_TYPE1);
+    Scene object;
+    expect_object_rows_as_whole_scene(path, 2, label, &object);
   }
 }
 
