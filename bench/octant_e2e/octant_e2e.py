@@ -70,6 +70,14 @@ def best(args, repeats):
     return min(r[0] for r in runs), max(r[1] for r in runs), runs[0][2]
 
 
+def best_side_by_side(first, second, repeats):
+    """best() of two commands run in turns, so that a machine whose speed drifts during the
+    benchmark weighs on both alike."""
+    runs = [(run(first), run(second)) for _ in range(repeats)]
+    return [(min(r[k][0] for r in runs), max(r[k][1] for r in runs), runs[0][k][2])
+            for k in (0, 1)]
+
+
 # sha256 of the verbose reports of the 16-bit phantom below, as the program has always printed
 # them: a faster program must print them byte for byte.
 REPORT_DIGESTS = {
@@ -81,7 +89,8 @@ REPORT_DIGESTS = {
 def sixteen_bit_phantom(octant, phantom, tmp):
     """nlevels 1 and 4 on a 512^3 16-bit tilted ellipsoid (about a tenth of the scene): time, peak
     memory against half the scene's size, the report's digest, and with OCTANT_REFERENCE (the
-    folder of another build's octant_axes) the time of that build and the same report from it."""
+    folder of another build's octant_axes) the time of that build, run in turns with this one, and
+    the same report from it."""
     path = os.path.join(tmp, "big16.scene")
     run([phantom, "ellipsoid", path, "-size", "512", "512", "512", "-bits", "16", "-radii", "200",
          "150", "120", "-tilt", "30", "20", "-value", "60000", "-ramp"])
@@ -91,7 +100,11 @@ def sixteen_bit_phantom(octant, phantom, tmp):
     ok = True
     for levels, goal in ((1, 0.5), (4, 0.8)):
         args = [path, str(levels), "-v"]
-        t, rss, out = best([octant] + args, 7)
+        if reference:
+            (t, rss, out), (t_ref, rss_ref, out_ref) = best_side_by_side(
+                [octant] + args, [os.path.join(reference, "octant_axes")] + args, 9)
+        else:
+            t, rss, out = best([octant] + args, 7)
         digest = hashlib.sha256(out.encode()).hexdigest()
         same = digest == REPORT_DIGESTS[levels]
         line = (f"  nlevels {levels}: {t * 1000:.1f} ms, peak {rss / 2**20:.1f} MiB, report "
@@ -101,7 +114,6 @@ def sixteen_bit_phantom(octant, phantom, tmp):
             line += f" (memory goal {half_scene / 2**20:.0f} MiB: {'ok' if rss <= half_scene else 'OVER'})"
             ok &= rss <= half_scene
         if reference:
-            t_ref, rss_ref, out_ref = best([os.path.join(reference, "octant_axes")] + args, 7)
             ratio = t / t_ref
             line += (f"; reference {t_ref * 1000:.1f} ms, peak {rss_ref / 2**20:.1f} MiB, ratio "
                      f"{ratio:.2f} (goal {goal}: {'ok' if ratio <= goal else 'OVER'}), reports "
