@@ -20,9 +20,10 @@ namespace {
 
 // Each part of a scene read at the same time as others has at least this many bytes of slices:
 // below that, a stream and a thread cost more than they save. Beyond four parts the kernel's
-// copies from the page cache go no faster.
+// copies from the page cache go no faster. Four parts pay even on fewer processors, as a reader
+// waiting in the kernel leaves its processor to another; on one they cost nothing measurable.
 constexpr std::uint64_t kPartBytes = std::uint64_t{16} << 20;
-constexpr unsigned kMostParts = 4;
+constexpr std::uint64_t kMostParts = 4;
 
 // The kernel copies a read fastest when the buffer lies at the same offset in a page as the file
 // position; a buffer a few bytes past it can make the copy several times slower.
@@ -189,9 +190,8 @@ FILE *open_another_stream(FILE *fp, const char *path) {
 // opened, each for the caller to close but fp.
 std::vector<FILE *> part_streams(FILE *fp, const char *path, const SceneGeometry &g, int bits) {
   const std::uint64_t bytes = slice_bytes(g, bits) * static_cast<std::uint64_t>(g.slices);
-  const auto wanted =
-      std::min<std::uint64_t>({kMostParts, std::max(1u, std::thread::hardware_concurrency()),
-                               static_cast<std::uint64_t>(g.slices), 1 + bytes / kPartBytes});
+  const auto wanted = std::min<std::uint64_t>(
+      {kMostParts, static_cast<std::uint64_t>(g.slices), 1 + bytes / kPartBytes});
   std::vector<FILE *> streams = {fp};
   streams.reserve(wanted); // so that no stream is left open by a failing push_back
   while (streams.size() < wanted) {
