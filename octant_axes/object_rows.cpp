@@ -142,20 +142,6 @@ void read_part(const SceneGeometry &g, int bits, std::uint64_t first_offset, T *
   }
 }
 
-// read_part for each depth, in an AVX2 build where the processor has it: the row scans, the
-// conversions and the sums then go 32 bytes at a time.
-__attribute__((target_clones("avx2", "default"), flatten)) void
-read_part_of(const SceneGeometry &g, int bits, std::uint64_t first_offset, std::uint8_t *values,
-             RowSpan *rows, SlicePart *part) {
-  read_part(g, bits, first_offset, values, rows, part);
-}
-
-__attribute__((target_clones("avx2", "default"), flatten)) void
-read_part_of(const SceneGeometry &g, int bits, std::uint64_t first_offset, std::uint16_t *values,
-             RowSpan *rows, SlicePart *part) {
-  read_part(g, bits, first_offset, values, rows, part);
-}
-
 // The first pass of the parts' slices in slice order. Each slice's weight enters as one stretch
 // on row 0 with no weighted columns, so the slice sums reach mass and sz one slice after another,
 // exactly as one reader adding every stretch would have them; sx and sy are integer totals.
@@ -209,7 +195,7 @@ template <typename T>
 void read_parts(const SceneGeometry &g, int bits, std::uint64_t data_start, T *values,
                 RowSpan *rows, std::vector<SlicePart> *parts) {
   const auto read = [&, values, rows](SlicePart *part) {
-    read_part_of(g, bits, data_start + slice_bytes(g, bits) * part->first, values, rows, part);
+    read_part(g, bits, data_start + slice_bytes(g, bits) * part->first, values, rows, part);
   };
   std::vector<std::thread> helpers;
   std::vector<SlicePart *> left;
