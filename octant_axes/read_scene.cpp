@@ -51,14 +51,13 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout) {
 namespace {
 
 // Reads every slice at the stream's position into the whole scene's values; false on a short
-// read.
-template <typename T>
-bool read_whole_scene(FILE *fp, Scene *scene, std::vector<unsigned char> *packed,
-                      VoxelBuffer<T> *values) {
+// read. May throw std::bad_alloc.
+template <typename T> bool read_whole_scene(FILE *fp, Scene *scene, VoxelBuffer<T> *values) {
   const SceneGeometry &g = scene->geometry;
+  const int bits = scene->header.scn.num_of_bits;
+  std::vector<unsigned char> packed(bits == 1 ? (g.columns * g.rows + 7) / 8 : 0);
   for (int z = 0; z < g.slices; ++z)
-    if (!read_slice(fp, g, scene->header.scn.num_of_bits, packed->data(),
-                    values->data() + row_start(g, z, 0)))
+    if (!read_slice(fp, g, bits, packed.data(), values->data() + row_start(g, z, 0)))
       return false;
   return true;
 }
@@ -104,12 +103,6 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
   const int bits = scn.num_of_bits;
   if (bits != 1 && bits != 8 && bits != 16)
     return Failure::unreadable_depth;
-  std::vector<unsigned char> packed;
-  try {
-    packed.resize(bits == 1 ? (scene->geometry.columns * scene->geometry.rows + 7) / 8 : 0);
-  } catch (const std::bad_alloc &) {
-    return Failure::out_of_memory;
-  }
   const std::uint64_t voxels = static_cast<std::uint64_t>(scene_voxel_count(scene->geometry));
   if (!fits_in_memory(voxels * (bits <= 8 ? 1 : 2)))
     return Failure::out_of_memory;
@@ -130,8 +123,8 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
   if (const Failure f = allocate_scene_voxels(scene->geometry, bits, &v); f != Failure::none)
     return f;
   try {
-    const bool read = v.bytes_per_voxel == 1 ? read_whole_scene(fp, scene, &packed, &v.bytes)
-                                             : read_whole_scene(fp, scene, &packed, &v.words);
+    const bool read = v.bytes_per_voxel == 1 ? read_whole_scene(fp, scene, &v.bytes)
+                                             : read_whole_scene(fp, scene, &v.words);
     return read ? Failure::none : Failure::cannot_read_data;
   } catch (const std::bad_alloc &) {
     return Failure::out_of_memory;

@@ -80,8 +80,9 @@ void BM_KReadDataSlices(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
 }
 
-// The bound KReadData is held to: the same bytes read with no conversion at all.
-void BM_FreadSlices(benchmark::State &state) {
+// The same bytes read with a bare fread, and with swap a separate byte-swap pass over each slice
+// after its read.
+void fread_slices(benchmark::State &state, bool swap) {
   std::vector<std::uint16_t> slice(slice_voxels);
   FILE *fp = std::fopen(scene_path().c_str(), "rb");
   for (auto _ : state) {
@@ -89,6 +90,9 @@ void BM_FreadSlices(benchmark::State &state) {
     for (int z = 0; z < side; ++z) {
       if (std::fread(slice.data(), 2, slice_voxels, fp) != slice_voxels)
         state.SkipWithError("fread failed");
+      if (swap)
+        for (std::uint16_t &v : slice)
+          v = __builtin_bswap16(v);
       benchmark::DoNotOptimize(slice.data());
     }
     benchmark::ClobberMemory();
@@ -97,22 +101,13 @@ void BM_FreadSlices(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
 }
 
+// The bound KReadData is held to: the same bytes read with no conversion at all.
+void BM_FreadSlices(benchmark::State &state) {
+  fread_slices(state, false);
+}
+
 void BM_FreadAndSwapSlices(benchmark::State &state) {
-  std::vector<std::uint16_t> slice(slice_voxels);
-  FILE *fp = std::fopen(scene_path().c_str(), "rb");
-  for (auto _ : state) {
-    std::fseek(fp, header_length, SEEK_SET);
-    for (int z = 0; z < side; ++z) {
-      if (std::fread(slice.data(), 2, slice_voxels, fp) != slice_voxels)
-        state.SkipWithError("fread failed");
-      for (std::uint16_t &v : slice)
-        v = __builtin_bswap16(v);
-      benchmark::DoNotOptimize(slice.data());
-    }
-    benchmark::ClobberMemory();
-  }
-  std::fclose(fp);
-  state.SetBytesProcessed(state.iterations() * 2LL * slice_voxels * side);
+  fread_slices(state, true);
 }
 
 BENCHMARK(BM_FreadSlices)->Unit(benchmark::kMillisecond);
