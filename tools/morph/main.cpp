@@ -1,10 +1,9 @@
 // morph: dilates or erodes a scene once and writes the result with the source's header.
 #include "koralin_version.h"
 #include "morph_scene.h"
+#include "report_failures.h"
 
 #include <cstdio>
-#include <exception>
-#include <new>
 
 int main(int argc, char **argv) {
   // A full call of four arguments is always a call: iterop may pass any file name, even --help.
@@ -17,18 +16,11 @@ int main(int argc, char **argv) {
     return 1;
   }
   MorphOutcome outcome;
-  try {
-    outcome = morph_file(req);
-  } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "morph: %s: %s\n", req.source, scene_error_text(SceneError::no_memory));
+  if (run_reporting_failures("morph", req.source, [&] {
+        outcome = morph_file(req);
+        return 0;
+      }) != 0)
     return 1;
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "morph: %s: %s\n", req.source, e.what());
-    return 1;
-  } catch (...) {
-    std::fprintf(stderr, "morph: %s: unexpected failure\n", req.source);
-    return 1;
-  }
   const char *path = outcome.at_destination ? req.destination : req.source;
   if (outcome.error == SceneError::not_a_scene)
     std::fprintf(stderr, "morph: %s: %s (header result %d)\n", path,

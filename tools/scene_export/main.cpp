@@ -1,10 +1,9 @@
 // scene_export: writes a scene as a NIfTI-1 image, so other tools open it in world coordinates.
 #include "koralin_version.h"
+#include "report_failures.h"
 #include "scene_export.h"
 
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 
 namespace {
@@ -52,15 +51,5 @@ int main(int argc, char **argv) {
   }
   if (req.info_option != nullptr)
     return print_program_info("scene_export", kExportUsage, req.info_option);
-  try {
-    return export_scene(req);
-  } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene,
-                 scene_error_text(SceneError::no_memory));
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "scene_export: %s: unexpected failure\n", req.scene);
-  }
-  return 1;
+  return run_reporting_failures("scene_export", req.scene, [&] { return export_scene(req); });
 }

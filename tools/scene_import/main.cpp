@@ -3,10 +3,9 @@
 #include "koralin_version.h"
 #include "new_scene_header.h"
 #include "output_file.h"
+#include "report_failures.h"
 
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 
 namespace {
@@ -76,15 +75,5 @@ int main(int argc, char **argv) {
   }
   if (req.info_option != nullptr)
     return print_program_info("scene_import", kImportUsage, req.info_option);
-  try {
-    return import_scene(req);
-  } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "scene_import: %s: %s\n", req.input,
-                 scene_error_text(SceneError::no_memory));
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "scene_import: %s: %s\n", req.input, e.what());
-  } catch (...) {
-    std::fprintf(stderr, "scene_import: %s: unexpected failure\n", req.input);
-  }
-  return 1;
+  return run_reporting_failures("scene_import", req.input, [&] { return import_scene(req); });
 }
