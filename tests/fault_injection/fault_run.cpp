@@ -1,5 +1,7 @@
 #include "fault_run.h"
 
+#include "run_program.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,21 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
-
-std::vector<std::string> environment_with(const std::vector<std::string> &changes) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e)
-    env.emplace_back(*e);
-  for (const std::string &change : changes) {
-    const std::string name = change.substr(0, change.find('=') + 1);
-    std::erase_if(env, [&](const std::string &v) { return v.starts_with(name); });
-    env.push_back(change);
-  }
-  return env;
-}
 
 std::string read_all(int fd) {
   std::string text;
@@ -47,7 +35,7 @@ std::vector<char *> pointers(std::vector<std::string> &texts) {
 StartedRun start_run(const RunSpec &spec) {
   std::vector<std::string> argv = {spec.program};
   argv.insert(argv.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env = environment_with(spec.env);
+  std::vector<std::string> env = child_environment(spec.env);
   std::vector<char *> cargv = pointers(argv);
   std::vector<char *> cenv = pointers(env);
   const int out_fd = memfd_create("stdout", 0);

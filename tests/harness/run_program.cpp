@@ -17,20 +17,6 @@ extern char **environ;
 
 namespace {
 
-std::vector<std::string> child_environment(const std::vector<std::string> &changes) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e)
-    env.emplace_back(*e);
-  for (const std::string &change : changes) {
-    const std::string name = change.substr(0, change.find('='));
-    std::erase_if(
-        env, [&](const std::string &v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
-    if (change.find('=') != std::string::npos)
-      env.push_back(change);
-  }
-  return env;
-}
-
 [[noreturn]] void exec_child(const std::string &program, const std::vector<std::string> &argv,
                              const std::vector<std::string> &env, const RunOptions &options,
                              int in_fd, int out_fd, int err_fd) {
@@ -92,6 +78,20 @@ void pump(int in_fd, const std::string &input, int out_fd, int err_fd, ProgramRu
 }
 
 } // namespace
+
+std::vector<std::string> child_environment(const std::vector<std::string> &changes) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e != nullptr; ++e)
+    env.emplace_back(*e);
+  for (const std::string &change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(
+        env, [&](const std::string &v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos)
+      env.push_back(change);
+  }
+  return env;
+}
 
 ProgramRun run_program_as(const std::string &program, const std::string &argv0,
                           const std::vector<std::string> &args, const RunOptions &options) {

@@ -20,6 +20,10 @@ struct ProgramRun {
   std::string err; // standard error
 };
 
+// This process's environment with changes made: "NAME=value" sets or replaces, a bare "NAME"
+// unsets.
+std::vector<std::string> child_environment(const std::vector<std::string> &changes);
+
 // Starts program with args (argv[0] is the program path itself), waits for it and returns what it
 // printed and how it ended. Never goes through a shell.
 ProgramRun run_program(const std::string &program, const std::vector<std::string> &args,
