@@ -120,20 +120,6 @@ bool morph_stacks(const SourceScene &s, Transfer &t, MorphOperation op, int size
   return true;
 }
 
-SceneError output_scene_error(OutputError error) {
-  switch (error) {
-  case OutputError::none:
-    return SceneError::none;
-  case OutputError::not_regular:
-    return SceneError::not_regular;
-  case OutputError::cannot_create:
-    return SceneError::cannot_create;
-  case OutputError::cannot_write:
-    break;
-  }
-  return SceneError::cannot_write;
-}
-
 } // namespace
 
 MorphOutcome morph_file(const MorphRequest &req) {
@@ -144,7 +130,7 @@ MorphOutcome morph_file(const MorphRequest &req) {
     return outcome;
   outcome.at_destination = true;
   OutputFile out;
-  outcome.error = output_scene_error(open_output(req.destination, &out));
+  outcome.error = scene_error_of(open_output(req.destination, &out));
   if (outcome.error != SceneError::none)
     return outcome;
   char group[8] = "", element[8] = "";
@@ -168,6 +154,6 @@ MorphOutcome morph_file(const MorphRequest &req) {
     outcome.error = t.write_failed ? SceneError::cannot_write : SceneError::short_data;
     return outcome;
   }
-  outcome.error = output_scene_error(commit_output(&out, finish_scene_stream));
+  outcome.error = scene_error_of(commit_output(&out, finish_scene_stream));
   return outcome;
 }

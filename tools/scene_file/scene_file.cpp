@@ -234,16 +234,8 @@ namespace {
 
 SceneError write_scene_file(const char *path, const FileHeader &header, const SceneVolume &volume,
                             OutputFile *out) {
-  switch (open_output(path, out)) {
-  case OutputError::none:
-    break;
-  case OutputError::not_regular:
-    return SceneError::not_regular;
-  case OutputError::cannot_create:
-    return SceneError::cannot_create;
-  case OutputError::cannot_write:
-    return SceneError::cannot_write;
-  }
+  if (const SceneError opened = scene_error_of(open_output(path, out)); opened != SceneError::none)
+    return opened;
   int rc;
   try {
     rc = write_scene_content(out->stream, header, volume);
@@ -257,19 +249,24 @@ SceneError write_scene_file(const char *path, const FileHeader &header, const Sc
       out->system_error = errno;
     return SceneError::cannot_write;
   }
-  switch (commit_output(out, finish_scene_stream)) {
+  return scene_error_of(commit_output(out, finish_scene_stream));
+}
+
+} // namespace
+
+SceneError scene_error_of(OutputError error) {
+  switch (error) {
   case OutputError::none:
     return SceneError::none;
   case OutputError::not_regular:
     return SceneError::not_regular;
   case OutputError::cannot_create:
+    return SceneError::cannot_create;
   case OutputError::cannot_write:
     break;
   }
   return SceneError::cannot_write;
 }
-
-} // namespace
 
 SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
                        int *system_error) {

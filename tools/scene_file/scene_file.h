@@ -7,6 +7,7 @@
 #pragma once
 
 #include "imagelib.h"
+#include "output_file.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,9 @@ enum class SceneError {
 
 // A short fixed text for each error, to follow the file name in a message.
 const char *scene_error_text(SceneError error);
+
+// The scene error for a result of open_output or commit_output.
+SceneError scene_error_of(OutputError error);
 
 // True for the KReadHeader results under which a header is complete enough to use: 0, and 106
 // and 107 (only items of the lesser requirement types absent).
