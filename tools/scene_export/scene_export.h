@@ -2,7 +2,7 @@
 //
 // scene_export.h holds the steps main takes in order: parse_export_request (the command line),
 // nifti_geometry (the grid and affine from the scene header) and write_nifti (the file, through
-// the shared writer of tools/scene_file, so a failure leaves the destination as it was).
+// the scene layer's shared writer, so a failure leaves the destination as it was).
 #pragma once
 
 #include "output_file.h"
