@@ -1,6 +1,7 @@
 // iterop: applies an operation of the program morph to an image file a given number of times.
 #include "iterop.h"
 #include "koralin_version.h"
+#include "run_morph.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,11 +1,71 @@
-#include "iterop.h"
+// Finding morph on the search path, running it, and the interrupts it is passed.
+#include "run_morph.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
+
+std::vector<std::string> morph_candidates() {
+  const char *set = std::getenv("PATH");
+  std::string path;
+  if (set != nullptr) {
+    path = set;
+  } else {
+    path.resize(confstr(_CS_PATH, nullptr, 0));
+    confstr(_CS_PATH, path.data(), path.size());
+    path.resize(path.find('\0'));
+  }
+  std::vector<std::string> candidates;
+  for (std::string::size_type at = 0;;) {
+    const std::string::size_type colon = path.find(':', at);
+    const std::string folder = path.substr(at, colon - at);
+    candidates.push_back(folder.empty() ? "morph" : folder + "/morph");
+    if (colon == std::string::npos)
+      return candidates;
+    at = colon + 1;
+  }
+}
+
+namespace {
+
+// A signal handler can reach nothing else: the one place where this program keeps mutable state.
+volatile sig_atomic_t caught = 0;
+
+void remember(int signal) {
+  caught = signal;
+}
+
+// Only there to end sigsuspend when the child ends.
+void wake(int) {}
+
+void catch_signal(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void catch_signals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old = {};
+    // A job started in the background keeps ignoring what its shell made it ignore.
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+      catch_signal(signal, remember);
+  }
+  // Replaces an inherited SIG_IGN too, under which the kernel would reap our children itself.
+  catch_signal(SIGCHLD, wake);
+}
+
+int caught_interrupt() {
+  return caught;
+}
 
 namespace {
 
