@@ -112,6 +112,11 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
   if (KSeekData(fp, 0) != K_OK || !holds_bytes(fp, slice_data_bytes(scene->geometry, bits)))
     return Failure::cannot_read_data;
   SceneVoxels &v = scene->voxels;
+  if (kept == KeptVoxels::none) {
+    v.bytes_per_voxel = bits <= 8 ? 1 : 2;
+    scene->data_offset = static_cast<std::uint64_t>(std::ftell(fp)); // holds_bytes checked it
+    return Failure::none;
+  }
   if (kept == KeptVoxels::object_rows) {
     v.bytes_per_voxel = bits <= 8 ? 1 : 2;
     const std::uint64_t rows = static_cast<std::uint64_t>(scene->geometry.rows) *

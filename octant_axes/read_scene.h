@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "failures.h"
 #include "imagelib.h"
@@ -20,6 +21,8 @@ struct Scene {
   // their first pass, found while the slices were read.
   std::vector<VoxelRun> object_runs;
   Moments object_moments = {0, 0, 0, 0};
+  // With KeptVoxels::none: where slice 0 begins in the file (the slices follow one another).
+  std::uint64_t data_offset = 0;
 };
 
 // Where the slices of a scene stand in its header lists.
@@ -43,9 +46,10 @@ bool slice_layout(const SceneRecord &scn, SliceLayout *layout);
 size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *out,
                    unsigned char clear_value, unsigned char set_value);
 
-// Which voxels read_scene keeps: the whole scene, or the rows of the object only (each from its
-// first non-zero voxel to its last), which is all the sectors need and mostly far less.
-enum class KeptVoxels { whole_scene, object_rows };
+// Which voxels read_scene keeps: the whole scene, the rows of the object only (each from its
+// first non-zero voxel to its last), which is all the sectors need and mostly far less, or none,
+// for a reader that reads the slices itself once the header and the file's length are checked.
+enum class KeptVoxels { whole_scene, object_rows, none };
 
 // Opens path, reads its header, works out the geometry and reads the voxels into scene->voxels
 // (1-bit slices unpacked to bytes 0 and 1, 16-bit values in host order), then closes the file.

@@ -1,7 +1,7 @@
 #include "label_runs.h"
 
 #include "row_scan.h"
-#include "scene_voxels.h"
+#include "worker_threads.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +10,8 @@
 #include <limits>
 
 namespace {
+
+constexpr int kValues = std::numeric_limits<std::uint16_t>::max() + 1;
 
 // The first x after `from`, up to end, with row[x] != value, eight bytes at a time: the lowest
 // set bit of a word XOR the value repeated marks the first differing value (x86 and ARM read
@@ -30,63 +32,128 @@ template <typename T> int run_end(const T *row, int from, int end, T value) {
   return x;
 }
 
+// The runs of one label within one block of slices, in scan order.
+struct LabelPart {
+  int value;
+  std::vector<VoxelRun> runs;
+};
+
+// What a thread keeps from one block to the next.
+struct ScanScratch {
+  std::vector<int> part_of_value; // index in the block's parts; -1 for a value not met in it
+  std::vector<unsigned char> room;
+};
+
 template <typename T>
-void collect_label_runs(T *values, const SceneGeometry &g, bool take_new,
-                        std::vector<int> *slot_of_value, std::vector<LabelVoxels> *labels) {
-  std::vector<int> &slot = *slot_of_value;
-  // The first pass of every label, summed with the core's sums over weights of 1.
-  std::vector<FirstPassSums> sums(labels->size());
-  // A local copy: stores of byte values may alias anything, and would force a reload every time.
+void scan_slice(const T *slice, int z, const SceneGeometry &g,
+                const std::vector<unsigned char> &counted, std::vector<int> *part_of_value,
+                std::vector<LabelPart> *parts) {
+  std::vector<int> &part = *part_of_value;
+  // A local copy: stores of runs may alias anything, and would force a reload every time.
   const int columns = g.columns;
-  for (int z = 0; z < g.slices; ++z)
-    for (int y = 0; y < g.rows; ++y) {
-      T *row = values + row_start(g, z, y);
-      const int first = first_nonzero(row, 0, columns);
-      for (int x = first; x < columns;) {
-        const T value = row[x];
-        const int end = run_end(row, x, columns, value);
-        int s = slot[value];
-        if (s < 0 && take_new) {
-          s = slot[value] = int(labels->size());
-          labels->push_back({value, {}, {}});
-          sums.emplace_back();
-        }
-        if (s >= 0) {
-          (*labels)[s].runs.push_back({z, y, x, end});
-          // Weights of 1: n voxels from column x weigh n, and their columns add up exactly to
-          // n x + n (n - 1) / 2.
-          const std::int64_t n = end - x;
-          add_stretch_sums(&sums[s], g, z, y, {n, n * x + n * (n - 1) / 2});
-        }
-        x = first_nonzero(row, end, columns);
+  for (int y = 0; y < g.rows; ++y) {
+    const T *row = slice + static_cast<std::int64_t>(y) * columns;
+    for (int x = first_nonzero(row, 0, columns); x < columns;) {
+      const T value = row[x];
+      const int end = run_end(row, x, columns, value);
+      int p = part[value];
+      if (p < 0 && counted[value]) {
+        p = part[value] = static_cast<int>(parts->size());
+        parts->push_back({value, {}});
       }
-      // One sweep of the row rather than a fill per run: runs are short, the row is in cache.
-      if (first < columns)
-        for (int x = first; x < columns; ++x)
-          row[x] = row[x] != 0;
+      if (p >= 0)
+        (*parts)[p].runs.push_back({z, y, x, end});
+      x = first_nonzero(row, end, columns);
     }
-  for (std::size_t s = 0; s < labels->size(); ++s)
-    (*labels)[s].moments = finish_first_pass(&sums[s], g);
+  }
+}
+
+// The first pass over runs whose voxels weigh 1 each: n voxels from column x weigh n, and their
+// columns add up exactly to n x + n (n - 1) / 2.
+Moments unit_first_pass(const std::vector<VoxelRun> &runs, const SceneGeometry &g) {
+  FirstPassSums sums;
+  for (const VoxelRun &run : runs) {
+    const std::int64_t n = run.x1 - run.x0;
+    add_stretch_sums(&sums, g, run.z, run.y, {n, n * run.x0 + n * (n - 1) / 2});
+  }
+  return finish_first_pass(&sums, g);
+}
+
+// The values that the pass lists, ascending: wanted, or every non-zero value met.
+std::vector<int> listed_values(const std::vector<int> &wanted,
+                               const std::vector<std::vector<LabelPart>> &blocks) {
+  std::vector<int> values = wanted;
+  if (wanted.empty())
+    for (const std::vector<LabelPart> &parts : blocks)
+      for (const LabelPart &part : parts)
+        values.push_back(part.value);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
 }
 
 } // namespace
 
-std::vector<LabelVoxels> split_by_label(SceneVoxels *values, const SceneGeometry &g,
-                                        const std::vector<int> &wanted) {
-  std::vector<LabelVoxels> labels;
-  std::vector<int> slot(std::numeric_limits<std::uint16_t>::max() + 1, -1);
-  std::vector<int> sorted = wanted;
-  std::sort(sorted.begin(), sorted.end());
-  for (const int value : sorted)
-    if (slot[value] < 0) {
-      slot[value] = int(labels.size());
-      labels.push_back({value, {}, {}});
+LabelSlices slices_in_memory(const void *voxels, int bytes_per_voxel, const SceneGeometry &g) {
+  const auto slice_bytes = static_cast<std::int64_t>(g.columns) * g.rows * bytes_per_voxel;
+  const auto *first = static_cast<const unsigned char *>(voxels);
+  return {bytes_per_voxel,
+          [first, slice_bytes](int z, std::vector<unsigned char> *, const void **values) {
+            *values = first + slice_bytes * z;
+          }};
+}
+
+std::vector<LabelVoxels> split_by_label(const LabelSlices &map, const SceneGeometry &g,
+                                        const std::vector<int> &wanted, int threads) {
+  std::vector<unsigned char> counted(kValues, wanted.empty() ? 1 : 0);
+  counted[0] = 0;
+  for (const int value : wanted)
+    counted[value] = 1;
+  // Several blocks a thread, so that a thread slowed by others' work leaves its share to them.
+  const int blocks = std::max(1, std::min(g.slices, 4 * threads));
+  std::vector<std::vector<LabelPart>> found(blocks);
+  std::vector<ScanScratch> scratch(threads);
+  for_each_item(blocks, threads, [&](int block, int thread) {
+    ScanScratch &s = scratch[thread];
+    if (s.part_of_value.empty())
+      s.part_of_value.assign(kValues, -1);
+    const int first = static_cast<int>(std::int64_t{block} * g.slices / blocks);
+    const int end = static_cast<int>(std::int64_t{block + 1} * g.slices / blocks);
+    for (int z = first; z < end; ++z) {
+      const void *values = nullptr;
+      map.read(z, &s.room, &values);
+      if (map.bytes_per_voxel == 1)
+        scan_slice(static_cast<const std::uint8_t *>(values), z, g, counted, &s.part_of_value,
+                   &found[block]);
+      else
+        scan_slice(static_cast<const std::uint16_t *>(values), z, g, counted, &s.part_of_value,
+                   &found[block]);
     }
-  if (values->bytes_per_voxel == 1)
-    collect_label_runs(values->bytes.data(), g, wanted.empty(), &slot, &labels);
-  else
-    collect_label_runs(values->words.data(), g, wanted.empty(), &slot, &labels);
-  std::sort(labels.begin(), labels.end(),
-            [](const LabelVoxels &a, const LabelVoxels &b) { return a.value < b.value; });
+    for (const LabelPart &part : found[block])
+      s.part_of_value[part.value] = -1;
+  });
+  const std::vector<int> values = listed_values(wanted, found);
+  std::vector<int> label_of_value(kValues, -1);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    label_of_value[values[i]] = static_cast<int>(i);
+  // Each label's parts in block order, which is slice order.
+  std::vector<std::vector<std::vector<VoxelRun> *>> parts_of_label(values.size());
+  for (std::vector<LabelPart> &parts : found)
+    for (LabelPart &part : parts)
+      parts_of_label[label_of_value[part.value]].push_back(&part.runs);
+  std::vector<LabelVoxels> labels(values.size());
+  for_each_item(static_cast<int>(values.size()), threads, [&](int i, int) {
+    LabelVoxels &label = labels[i];
+    label.value = values[i];
+    std::size_t count = 0;
+    for (const std::vector<VoxelRun> *part : parts_of_label[i])
+      count += part->size();
+    label.runs.reserve(count);
+    for (std::vector<VoxelRun> *part : parts_of_label[i]) {
+      label.runs.insert(label.runs.end(), part->begin(), part->end());
+      std::vector<VoxelRun>().swap(*part); // freed as soon as it is joined
+    }
+    label.moments = unit_first_pass(label.runs, g);
+  });
   return labels;
 }

@@ -8,6 +8,7 @@
 #include "table_output.h"
 #include "table_request.h"
 #include "table_scene.h"
+#include "worker_threads.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,14 +33,18 @@ static int run(const TableRequest &req) {
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
   std::vector<Sector>().swap(tree.sectors); // only the numbering is used: each object has its own
-  // One object needs only its own rows; labels are found among all voxels.
+  // One object needs only its own rows; labels are found slice by slice as the slices are read.
   TableScene scene;
-  const KeptVoxels kept = req.by_label ? KeptVoxels::whole_scene : KeptVoxels::object_rows;
+  const KeptVoxels kept = req.by_label ? KeptVoxels::none : KeptVoxels::object_rows;
   if (!read_table_scene(req.scene, kept, &scene, &why))
     return fail(req.scene, why);
   std::vector<TableObject> objects;
   if (req.by_label) {
-    objects = label_objects(&scene, tree, req.labels, names);
+    LabelSlices slices;
+    if (!open_label_slices(req.scene, scene, &slices, &why))
+      return fail(req.scene, why);
+    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names,
+                            usable_processors());
   } else {
     objects.resize(1);
     if (!whole_scene_object(scene, tree, &objects[0]))

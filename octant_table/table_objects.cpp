@@ -2,7 +2,10 @@
 
 #include "label_runs.h"
 #include "memory_limit.h"
+#include "worker_threads.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object) {
@@ -21,24 +24,44 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableOb
   return true;
 }
 
-std::vector<TableObject> label_objects(TableScene *scene, const SectorTree &tree,
+namespace {
+
+// Voxels that all weigh 1: every row of g is kept, its values read from one row of 1s.
+SceneVoxels unit_weights(const SceneGeometry &g) {
+  const std::uint64_t rows = std::uint64_t(g.slices) * std::uint64_t(g.rows);
+  if (!fits_in_memory(rows * sizeof(RowSpan)))
+    throw std::bad_alloc();
+  SceneVoxels voxels;
+  voxels.bytes_per_voxel = 1;
+  voxels.bytes.assign(std::size_t(g.columns), 1);
+  voxels.rows.assign(std::size_t(rows), RowSpan{0, 0, g.columns});
+  return voxels;
+}
+
+} // namespace
+
+std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
+                                       const ReportFrame &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
-                                       const std::map<int, std::string> &names) {
-  const std::vector<LabelVoxels> labels = split_by_label(&scene->voxels, scene->geometry, wanted);
+                                       const std::map<int, std::string> &names, int threads) {
+  std::vector<LabelVoxels> labels = split_by_label(map, g, wanted, threads);
   // Refused before the tables are made: an allocator need not fail cleanly for a huge request.
   if (!fits_in_memory(std::uint64_t(labels.size()) * std::uint64_t(tree.count) *
                       sizeof(SectorFigures)))
     throw std::bad_alloc();
+  // A label's voxels weigh alike in every sum, whatever their value in the map.
+  const SceneVoxels weights = unit_weights(g);
   std::vector<TableObject> objects(labels.size());
   const std::vector<SectorVisit> order = sector_order(tree);
-  SectorScratch scratch;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
+  std::vector<SectorScratch> scratch(std::size_t(std::max(1, threads)));
+  for_each_item(int(labels.size()), threads, [&](int i, int thread) {
     TableObject &object = objects[i];
     object.label = labels[i].value;
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
-    describe_object(labels[i].runs, labels[i].moments, scene->voxels, scene->geometry, tree, order,
-                    scene->frame, &scratch, &object.sectors);
-  }
+    describe_object(labels[i].runs, labels[i].moments, weights, g, tree, order, frame,
+                    &scratch[thread], &object.sectors);
+    std::vector<VoxelRun>().swap(labels[i].runs); // described: no longer needed
+  });
   return objects;
 }

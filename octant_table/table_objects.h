@@ -1,6 +1,9 @@
 // The objects of a scene that the table describes, computed before anything is written.
 #pragma once
 
+#include "label_runs.h"
+#include "report.h"
+#include "scene_geometry.h"
 #include "sector_tree.h"
 #include "table_rows.h"
 #include "table_scene.h"
@@ -14,10 +17,12 @@
 // voxel is non-zero.
 bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object);
 
-// Every label of the scene (or only the values in wanted, each even when absent) as its own
-// unweighted object, ascending by value, named from names where they have an entry. The labels
-// are found in one pass over the voxels, which turns the scene's labelled voxels into 1s; the
-// scene must keep all its voxels.
-std::vector<TableObject> label_objects(TableScene *scene, const SectorTree &tree,
+// Every label of the label map (or only the values in wanted, each even when absent) as its own
+// unweighted object, ascending by value, named from names where they have an entry: the labels
+// are found in one pass over the map's slices, and each label's sectors are then walked over its
+// own runs alone, labels shared out among up to `threads` threads. Every number is the same
+// whatever the number of threads. May throw std::bad_alloc, and whatever map.read throws.
+std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
+                                       const ReportFrame &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
-                                       const std::map<int, std::string> &names);
+                                       const std::map<int, std::string> &names, int threads);

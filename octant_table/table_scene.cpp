@@ -2,8 +2,18 @@
 
 #include "scene_file.h"
 
+#include "slice_reads.h"
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +41,77 @@ const char *read_failure_text(Failure f) {
   }
 }
 
+// An open file, closed when the last of its readers is gone.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    close(fd);
+  }
+};
+
+// Reads bytes bytes at offset of the file into to; false when the file ends first or fails.
+bool read_at(int fd, unsigned char *to, std::uint64_t bytes, std::uint64_t offset) {
+  while (bytes > 0) {
+    const ssize_t got = pread(fd, to, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    to += got;
+    bytes -= static_cast<std::uint64_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+// The kernel copies a read fastest when the buffer lies at the same offset in a page as the file
+// position: where in room (resized to hold them) `bytes` bytes read from offset go, rounded down
+// to a multiple of unit, the size of the values read.
+unsigned char *room_for(std::vector<unsigned char> *room, std::uint64_t bytes, std::uint64_t offset,
+                        std::size_t unit) {
+  constexpr std::size_t kPage = 4096;
+  room->resize(static_cast<std::size_t>(bytes) + 2 * kPage);
+  const auto base = reinterpret_cast<std::uintptr_t>(room->data());
+  const std::uintptr_t page = (base + kPage - 1) & ~std::uintptr_t{kPage - 1};
+  return room->data() + (page - base) + offset % kPage / unit * unit;
+}
+
 } // namespace
+
+bool open_label_slices(const char *path, const TableScene &scene, LabelSlices *slices,
+                       std::string *why) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = scene_error_text(SceneError::cannot_open);
+    return false;
+  }
+  const auto file = std::make_shared<OpenFile>(fd);
+  const SceneGeometry &g = scene.geometry;
+  const int bits = scene.bits;
+  const std::uint64_t first = scene.data_offset, bytes = slice_bytes(g, bits);
+  const std::size_t area = static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows);
+  slices->bytes_per_voxel = bits == 16 ? 2 : 1;
+  slices->read = [file, g, bits, first, bytes, area](int z, std::vector<unsigned char> *room,
+                                                     const void **values) {
+    const std::uint64_t offset = first + bytes * static_cast<std::uint64_t>(z);
+    // A 1-bit slice is unpacked after its packed bytes.
+    unsigned char *at =
+        room_for(room, bits == 1 ? bytes + area : bytes, offset, bits == 16 ? 2 : 1);
+    if (!read_at(file->fd, at, bytes, offset))
+      throw std::runtime_error(scene_error_text(SceneError::short_data));
+    if (bits == 1) {
+      unpack_bits(at, area, at + bytes, 0, 1);
+      at += bytes;
+    } else if (bits == 16) {
+      // The file holds the most significant byte first.
+      auto *words = reinterpret_cast<std::uint16_t *>(at);
+      for (std::size_t i = 0; i < area; ++i)
+        words[i] = static_cast<std::uint16_t>(__builtin_bswap16(words[i]));
+    }
+    *values = at;
+  };
+  return true;
+}
 
 bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std::string *why) {
   Scene read;
@@ -46,5 +126,6 @@ bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std:
   scene->frame = report_frame(read.header.scn);
   scene->object_runs = std::move(read.object_runs);
   scene->object_moments = read.object_moments;
+  scene->data_offset = read.data_offset;
   return true;
 }

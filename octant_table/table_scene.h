@@ -2,12 +2,14 @@
 #pragma once
 
 #include "imagelib.h"
+#include "label_runs.h"
 #include "moments.h"
 #include "read_scene.h"
 #include "report.h"
 #include "scene_geometry.h"
 #include "scene_voxels.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct TableScene {
   // pass, found while the slices were read.
   std::vector<VoxelRun> object_runs;
   Moments object_moments = {0, 0, 0, 0};
+  std::uint64_t data_offset = 0; // with no voxels kept: where slice 0 begins in the file
 };
 
 // Reads the scene at path with the octant core's reader, so that the table describes exactly the
@@ -28,3 +31,11 @@ struct TableScene {
 // set to the reason, in the words of the tools' scene layer (to follow the file name in a
 // message), when it cannot be read.
 bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std::string *why);
+
+// The slices of the scene at path, read by read_table_scene with KeptVoxels::none, for the label
+// pass: each slice is read from the file by the thread that scans it, 16-bit values turned to
+// host order and 1-bit ones to bytes 0 and 1; the file stays open while *slices lives. Returns
+// false with *why set when the file cannot be opened; a slice that cannot be read throws
+// std::runtime_error with the reason, in the words of read_table_scene.
+bool open_label_slices(const char *path, const TableScene &scene, LabelSlices *slices,
+                       std::string *why);

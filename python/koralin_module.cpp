@@ -6,6 +6,7 @@
 #include "new_scene_header.h"
 #include "scene_file.h"
 #include "table_objects.h"
+#include "worker_threads.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -229,19 +230,22 @@ py::list octant_table_rows(const py::array &data, int bits, const std::vector<fl
     if (number_sectors(levels, &tree) != Failure::none ||
         make_scene_geometry(shape.width, shape.height, shape.slices, layout.pixel_width,
                             layout.pixel_height, layout.locations.data(),
-                            &scene.geometry) != Failure::none ||
-        allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
+                            &scene.geometry) != Failure::none)
       throw std::bad_alloc();
-    // The core turns labelled voxels into 1s, so it works on its own copy of the array.
-    const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
-    if (bits == 16)
-      std::memcpy(scene.voxels.words.data(), data.data(), count * sizeof(uint16_t));
-    else
-      std::memcpy(scene.voxels.bytes.data(), data.data(), count);
     scene.frame = report_frame(scene.header.scn);
     if (by_label) {
-      objects = label_objects(&scene, tree, wanted, names);
+      // The label pass only reads the voxels: it works on the array itself.
+      objects = label_objects(slices_in_memory(data.data(), bits == 16 ? 2 : 1, scene.geometry),
+                              scene.geometry, scene.frame, tree, wanted, names, usable_processors());
     } else {
+      // The weighted object's sums read the voxels from the core's own buffer.
+      if (allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
+        throw std::bad_alloc();
+      const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
+      if (bits == 16)
+        std::memcpy(scene.voxels.words.data(), data.data(), count * sizeof(uint16_t));
+      else
+        std::memcpy(scene.voxels.bytes.data(), data.data(), count);
       objects.resize(1);
       empty = !whole_scene_object(scene, tree, &objects[0]);
     }

@@ -3,6 +3,9 @@
 #include "output_file.h"
 #include "run_program.h"
 #include "scene_file.h"
+#include "table_objects.h"
+#include "table_output.h"
+#include "table_scene.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +14,7 @@
 #include <nifti2_io.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +341,53 @@ TEST(OctantTableCli, AtlasLabelsAreNamedAndMatchTheirOwnScenes) {
   ASSERT_EQ(own.size(), 9u);
   for (int s = 0; s < 9; ++s)
     EXPECT_EQ(sector_fields(rows[9 * 36 + s]), sector_fields(own[s])) << "sector " << s;
+}
+
+// The CSV of label_objects: its text tells doubles apart exactly, as the shortest form that reads
+// back to each.
+std::string table_text(const std::vector<TableObject> &objects, const SectorTree &tree) {
+  FILE *out = std::tmpfile();
+  EXPECT_TRUE(write_table(out, TableFormat::csv, objects, tree));
+  std::string text(std::size_t(std::ftell(out)), '\0');
+  std::rewind(out);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+  std::fclose(out);
+  return text;
+}
+
+// The labels are found and described by any number of threads, from the file or from voxels in
+// memory, with the same doubles throughout.
+TEST(LabelObjects, SameNumbersForEveryThreadCountAndSource) {
+  if (!std::filesystem::exists(kAtlas))
+    GTEST_SKIP() << "mricron-data is not installed";
+  TempDir dir;
+  const std::string atlas = dir.file("aal");
+  make(SCENE_IMPORT_BIN, {"--nifti", kAtlas, "--bits", "8", "-o", atlas});
+  ASSERT_EQ(setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1), 0);
+  std::string why;
+  TableScene header_only, whole;
+  ASSERT_TRUE(read_table_scene(atlas.c_str(), KeptVoxels::none, &header_only, &why)) << why;
+  ASSERT_TRUE(read_table_scene(atlas.c_str(), KeptVoxels::whole_scene, &whole, &why)) << why;
+  LabelSlices from_file;
+  ASSERT_TRUE(open_label_slices(atlas.c_str(), header_only, &from_file, &why)) << why;
+  const LabelSlices in_memory = slices_in_memory(whole.voxels.bytes.data(), 1, whole.geometry);
+  SectorTree tree;
+  ASSERT_EQ(number_sectors(3, &tree), Failure::none);
+  const std::string one = table_text(
+      label_objects(from_file, header_only.geometry, header_only.frame, tree, {}, {}, 1), tree);
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1 + 116 * 73);
+  for (const int threads : {2, 15}) {
+    EXPECT_EQ(table_text(label_objects(from_file, header_only.geometry, header_only.frame, tree,
+                                       {}, {}, threads),
+                         tree),
+              one)
+        << threads << " threads";
+    EXPECT_EQ(table_text(label_objects(in_memory, whole.geometry, whole.frame, tree, {}, {},
+                                       threads),
+                         tree),
+              one)
+        << threads << " threads, voxels in memory";
+  }
 }
 
 // Counts, centres in world millimetres and the covariance of every label, from the atlas's own

@@ -184,6 +184,13 @@ bool same_runs(const std::vector<VoxelRun> &a, const std::vector<VoxelRun> &b) {
   return true;
 }
 
+// The map's values, as the pass reads them.
+LabelSlices slices_of(const SmallScene &scene) {
+  if (scene.voxels.bytes_per_voxel == 1)
+    return slices_in_memory(scene.voxels.bytes.data(), 1, scene.g);
+  return slices_in_memory(scene.voxels.words.data(), 2, scene.g);
+}
+
 TEST(SplitByLabel, GivesEachLabelTheRunsOfItsOwnMask) {
   for (const int bits : {8, 16}) {
     const int big = bits == 8 ? 200 : 40000;
@@ -197,40 +204,41 @@ TEST(SplitByLabel, GivesEachLabelTheRunsOfItsOwnMask) {
         for (int x = 0; x < 6; ++x)
           scene.set(x, y, z, values[z][y][x]);
     const SmallScene before = scene;
-    const std::vector<LabelVoxels> labels = split_by_label(&scene.voxels, scene.g, {3, 5, big, 77});
-    ASSERT_EQ(labels.size(), 4u);
-    for (const LabelVoxels &label : labels) {
-      SmallScene mask(6, 2, 2);
-      for (int z = 0; z < 2; ++z)
-        for (int y = 0; y < 2; ++y)
-          for (int x = 0; x < 6; ++x)
-            mask.set(x, y, z, before.at(x, y, z) == label.value);
-      std::vector<VoxelRun> expected;
-      collect_runs(mask.voxels, mask.g, &expected);
-      EXPECT_TRUE(same_runs(label.runs, expected)) << bits << " bits, label " << label.value;
-      const Moments m = first_pass(expected, mask.voxels, mask.g);
-      EXPECT_EQ(label.moments.mass, m.mass) << label.value;
-      EXPECT_EQ(label.moments.sx, m.sx) << label.value;
-      EXPECT_EQ(label.moments.sy, m.sy) << label.value;
-      EXPECT_EQ(label.moments.sz, m.sz) << label.value;
+    // One thread, one a slice, and more threads than slices.
+    for (const int threads : {1, 2, 5}) {
+      const std::vector<LabelVoxels> labels =
+          split_by_label(slices_of(scene), scene.g, {3, 5, big, 77}, threads);
+      ASSERT_EQ(labels.size(), 4u);
+      for (const LabelVoxels &label : labels) {
+        SmallScene mask(6, 2, 2);
+        for (int z = 0; z < 2; ++z)
+          for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x)
+              mask.set(x, y, z, before.at(x, y, z) == label.value);
+        std::vector<VoxelRun> expected;
+        collect_runs(mask.voxels, mask.g, &expected);
+        EXPECT_TRUE(same_runs(label.runs, expected)) << bits << " bits, label " << label.value;
+        const Moments m = first_pass(expected, mask.voxels, mask.g);
+        EXPECT_EQ(label.moments.mass, m.mass) << label.value;
+        EXPECT_EQ(label.moments.sx, m.sx) << label.value;
+        EXPECT_EQ(label.moments.sy, m.sy) << label.value;
+        EXPECT_EQ(label.moments.sz, m.sz) << label.value;
+      }
+      EXPECT_EQ(labels[0].value, 3);
+      EXPECT_EQ(labels[2].value, 77);
+      EXPECT_TRUE(labels[2].runs.empty());
+      // Without a list every non-zero value counts.
+      const std::vector<LabelVoxels> all = split_by_label(slices_of(scene), scene.g, {}, threads);
+      ASSERT_EQ(all.size(), 4u);
+      EXPECT_EQ(all[0].value, 3);
+      EXPECT_EQ(all[1].value, 5);
+      EXPECT_EQ(all[2].value, 9);
+      EXPECT_EQ(all[3].value, big);
     }
-    EXPECT_EQ(labels[0].value, 3);
-    EXPECT_EQ(labels[2].value, 77);
-    EXPECT_TRUE(labels[2].runs.empty());
     for (int z = 0; z < 2; ++z)
       for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 6; ++x) {
-          const int v = before.at(x, y, z);
-          EXPECT_EQ(scene.at(x, y, z), v == 0 ? 0 : 1) << x << " " << y << " " << z;
-        }
-    // Without a list every non-zero value counts.
-    SmallScene again = before;
-    const std::vector<LabelVoxels> all = split_by_label(&again.voxels, again.g, {});
-    ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0].value, 3);
-    EXPECT_EQ(all[1].value, 5);
-    EXPECT_EQ(all[2].value, 9);
-    EXPECT_EQ(all[3].value, big);
+        for (int x = 0; x < 6; ++x)
+          EXPECT_EQ(scene.at(x, y, z), before.at(x, y, z)) << "the map is only read";
   }
 }
 
