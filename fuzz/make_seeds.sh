@@ -12,7 +12,7 @@ export KORALIN_ENV=$here/../share/koralin
 mkdir -p "$corpus"/{read_header,octant_axes,branching,chunk_copy,best_label,iterop}
 
 for kind in scene structure display; do
-  "$bin/write_sample_header" "$kind" "$corpus/read_header/$kind"
+  "$bin/../tests/bin/write_sample_header" "$kind" "$corpus/read_header/$kind"
 done
 
 # Scenes of a few voxels: every depth, one and several slices, an offset domain and a ramp.

@@ -3,7 +3,6 @@
 // scene is a memory file of this process and the landmark image lives in a folder of its own,
 // both reached by path as the program reaches its files, so parallel runs never meet.
 #include "octant_axes.h"
-#include "release_header.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -66,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const OctantAxesRequest req = {scene_file.path, 2, landmark_path.c_str(), true};
   Scene scene{};
   run_octant_axes(req, &scene, report_sink);
-  release_file_header(&scene.header);
+  KFreeHeader(&scene.header);
   return 0;
 }

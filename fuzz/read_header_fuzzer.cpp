@@ -1,7 +1,6 @@
 // Header reading on arbitrary bytes: KReadHeader, then the header length scan and the data reads
 // that follow it, all on a memory stream.
 #include "imagelib.h"
-#include "release_header.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // The report texts are four hex digits or empty, whatever the header held.
   if (std::strlen(group) > 4 || std::strlen(element) > 4)
     std::abort();
-  release_file_header(&vh);
+  KFreeHeader(&vh);
 
   long hdrlen = -1;
   if (KGetHeaderLength(fp, &hdrlen) == K_OK && hdrlen < 20)

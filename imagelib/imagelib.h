@@ -327,3 +327,23 @@ int KWriteData(const void *data, int size, int items, FILE *fp, int *items_writt
 // open and the caller's, except for a K_SHORT_WRITE from closing itself after everything was
 // written. A null fp is fatal.
 int KCloseData(FILE *fp);
+
+// Frees every heap member of *vh (the texts, lists and label blocks of all four records), as
+// KReadHeader leaves them to the caller, and sets *vh to all zero. *vh must hold only null
+// pointers and blocks of malloc (as after KReadHeader, or a record cleared to zero); a null vh is
+// ignored.
+void KFreeHeader(FileHeader *vh);
+
+// Writes into folder (size bytes) where the installation that holds the running program keeps
+// its data dictionaries: the program's own folder, found through /proc/self/exe, then the path
+// from an installation's programs to its dictionaries ("../share/koralin" for a usual prefix), so
+// that a prefix moved elsewhere still finds its own. Returns K_OK, or K_NO_ENVIRONMENT with
+// folder "" when the program's location is unknown or the path does not fit (folder may then be
+// null when size is 0).
+int KInstalledDictionaryFolder(char *folder, int size);
+
+// When KORALIN_ENV is not set, sets it to KInstalledDictionaryFolder's folder if that folder holds
+// FILES/SCENE_V1.0.SPC; a KORALIN_ENV already set is left as it is, and the header operations
+// then behave exactly as without this call. Returns K_OK when KORALIN_ENV is set afterwards, else
+// K_NO_ENVIRONMENT. Programs call it first, before any other thread runs.
+int KUseInstalledDictionaries(void);

@@ -10,7 +10,8 @@
 // read_<record>_part.cpp and write_<record>_part.cpp for the general, scene, structure and display
 // records, one file for each. data.cpp: KGetHeaderLength, KSeekData, KReadData, KWriteData and
 // KCloseData. text_routines.cpp: labels, subscene counts, dates and times. fatal.cpp: the fatal
-// report of a caller's mistake.
+// report of a caller's mistake. free_header.cpp: KFreeHeader. installed_dictionaries.cpp: the
+// dictionaries of the installation that holds the running program.
 #pragma once
 
 #include "imagelib.h"

@@ -26,6 +26,7 @@ void hold_closed_output(int fd) {
 }
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   hold_closed_output(STDOUT_FILENO);
   hold_closed_output(STDERR_FILENO);
   if (is_sole_info_request(argc, argv))

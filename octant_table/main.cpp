@@ -1,6 +1,7 @@
 // octant_table: the octant sectors of a scene's object, or of every label of a label map, as one
 // CSV or JSON table.
 #include "failures.h"
+#include "imagelib.h"
 #include "koralin_version.h"
 #include "label_names.h"
 #include "output_file.h"
@@ -70,6 +71,7 @@ static int run(const TableRequest &req) {
 }
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   TableRequest req;
   if (!parse_table_request(argc, argv, &req)) {
     std::fputs(kTableUsage, stderr);

@@ -17,15 +17,15 @@
 
 namespace {
 
-const char *read_failure_text(Failure f) {
+std::string read_failure_text(Failure f) {
   switch (f) {
   case Failure::cannot_open_input:
     return scene_error_text(SceneError::cannot_open);
   case Failure::bad_header:
-    // The reader does not tell a refused header from dictionaries that cannot be loaded; an unset
-    // KORALIN_ENV is by far the most common cause of the latter.
-    return scene_error_text(std::getenv("KORALIN_ENV") == nullptr ? SceneError::missing_dictionary
-                                                                  : SceneError::not_a_scene);
+    // The reader does not tell a refused header from dictionaries that cannot be loaded, so the
+    // scene dictionary's absence is checked here.
+    return scene_error_text(scene_dictionary_found() ? SceneError::not_a_scene
+                                                     : SceneError::missing_dictionary);
   case Failure::not_image0:
     return scene_error_text(SceneError::not_image0);
   case Failure::bad_scene_size:

@@ -72,8 +72,9 @@ def page_markdown(name, section, release, summary, synopsis, description):
     out += ["", "# DESCRIPTION", ""]
     out += [re.sub(r"^#{3,5} ", "## ", line) for line in description]
     out += ["", "# ENVIRONMENT", "",
-            "`KORALIN_ENV` names the folder that holds the data dictionaries (`FILES/`); after "
-            "an installation, `. <prefix>/share/koralin/koralin-env.sh` sets it.", "",
+            "`KORALIN_ENV` names the folder that holds the data dictionaries (`FILES/`); when it "
+            "is unset, the program uses those of its own installation (`../share/koralin` from "
+            "its folder).", "",
             "# SEE ALSO", "", "The README of Koralin, and the pages of the other Koralin programs."]
     return "\n".join(out) + "\n"
 

@@ -14,7 +14,8 @@ int run_reporting_failures(const char *program, const char *subject, Body &&body
   try {
     return body();
   } catch (const std::bad_alloc &) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, subject, scene_error_text(SceneError::no_memory));
+    std::fprintf(stderr, "%s: %s: %s\n", program, subject,
+                 scene_error_text(SceneError::no_memory).c_str());
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s: %s: %s\n", program, subject, e.what());
   } catch (...) {

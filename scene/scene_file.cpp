@@ -14,7 +14,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char *scene_error_text(SceneError error) {
+std::string missing_dictionaries_text() {
+  std::string text = "needs the data dictionaries, which are not found in ";
+  if (const char *env = std::getenv("KORALIN_ENV"); env != nullptr)
+    return text + env + "/FILES (named by KORALIN_ENV)";
+  char installed[PATH_MAX];
+  if (KInstalledDictionaryFolder(installed, sizeof installed) != K_OK)
+    return "needs the data dictionaries: set KORALIN_ENV to the folder that holds FILES";
+  return text + installed + "/FILES (set KORALIN_ENV to the folder that holds FILES)";
+}
+
+bool scene_dictionary_found() {
+  const char *env = std::getenv("KORALIN_ENV");
+  if (env == nullptr)
+    return false;
+  const std::string path = std::string(env) + "/FILES/SCENE_V1.0.SPC";
+  return access(path.c_str(), R_OK) == 0;
+}
+
+std::string scene_error_text(SceneError error) {
   switch (error) {
   case SceneError::none:
     return "no error";
@@ -23,7 +41,7 @@ const char *scene_error_text(SceneError error) {
   case SceneError::not_a_scene:
     return "is not a readable file of the image format";
   case SceneError::missing_dictionary:
-    return "needs the data dictionaries, which are not found (set KORALIN_ENV)";
+    return missing_dictionaries_text();
   case SceneError::not_image0:
     return "is not a scene of data type 0";
   case SceneError::unsupported_bits:

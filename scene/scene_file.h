@@ -10,6 +10,7 @@
 #include "output_file.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A scene's voxels. 1-bit scenes are held unpacked, one byte of 0 or 1 per voxel.
@@ -38,8 +39,15 @@ enum class SceneError {
   not_regular,        // the destination exists and is not a regular file (see output_file.h)
 };
 
-// A short fixed text for each error, to follow the file name in a message.
-const char *scene_error_text(SceneError error);
+// A short fixed text for each error, to follow the file name in a message; the one for missing
+// dictionaries names the folder looked in (KORALIN_ENV's, else the installation's own).
+std::string scene_error_text(SceneError error);
+
+// "needs the data dictionaries, which are not found in <folder>/FILES (...)".
+std::string missing_dictionaries_text();
+
+// True when KORALIN_ENV names a folder whose FILES/SCENE_V1.0.SPC can be opened.
+bool scene_dictionary_found();
 
 // The scene error for a result of open_output or commit_output.
 SceneError scene_error_of(OutputError error);

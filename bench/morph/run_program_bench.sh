@@ -67,8 +67,8 @@ for op in +27 -27 +7 -7 +19 +5 -9; do
     scipy_s=$(best_time /usr/bin/python3 "$work/scipy_step.py" "$work/in.npy" "$work/ref.npy" \
       "${op:0:1}")
     ratio=$(awk -v a="$morph_s" -v b="$scipy_s" 'BEGIN { printf "%.3f", a / b }')
-    if [[ -x $bin/scene_to_raw ]]; then
-      "$bin/scene_to_raw" "$work/out.BIM" "$work/out.raw"
+    if [[ -x $bin/../tests/bin/scene_to_raw ]]; then
+      "$bin/../tests/bin/scene_to_raw" "$work/out.BIM" "$work/out.raw"
       /usr/bin/python3 -c '
 import sys, numpy as np
 got = np.fromfile(sys.argv[1], dtype=np.uint8).astype(bool)

@@ -383,7 +383,10 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
     EXPECT_EQ(run.out, "") << c.name;
   }
 
-  const ProgramRun no_env = octant_axes({scene, "2"}, "KORALIN_ENV");
+  // Without KORALIN_ENV the program finds the dictionaries beside its own folder, as an
+  // installed one does; a KORALIN_ENV that names a folder without them is a header failure.
+  EXPECT_EQ(octant_axes({scene, "1"}, "KORALIN_ENV").status, 0);
+  const ProgramRun no_env = octant_axes({scene, "2"}, "KORALIN_ENV=" + dir.path);
   EXPECT_EQ(no_env.err, "Fatal error in reading header\n");
   EXPECT_EQ(no_env.status, 255);
 

@@ -495,12 +495,18 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
     EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
     EXPECT_EQ(run.out, "");
   }
-  RunOptions no_dictionary;
-  no_dictionary.env = {"KORALIN_ENV"};
-  const ProgramRun unset = run_program(OCTANT_TABLE_BIN, {scene}, no_dictionary);
-  EXPECT_EQ(unset.status, 1);
-  EXPECT_EQ(unset.err, "octant_table: " + scene + ": " +
-                           scene_error_text(SceneError::missing_dictionary) + "\n");
+  // Without KORALIN_ENV the program finds the dictionaries beside its own folder, as an
+  // installed one does; a folder without them is named in the message.
+  RunOptions unset;
+  unset.env = {"KORALIN_ENV"};
+  EXPECT_EQ(run_program(OCTANT_TABLE_BIN, {scene}, unset).status, 0);
+  RunOptions elsewhere;
+  elsewhere.env = {"KORALIN_ENV=" + dir.path};
+  const ProgramRun missing = run_program(OCTANT_TABLE_BIN, {scene}, elsewhere);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "octant_table: " + scene +
+                             ": needs the data dictionaries, which are not found in " + dir.path +
+                             "/FILES (named by KORALIN_ENV)\n");
   RunOptions full;
   full.stdout_path = "/dev/full";
   const ProgramRun failed = octant_table({scene, "--labels"}, full);

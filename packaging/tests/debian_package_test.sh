@@ -22,6 +22,10 @@ for needed in usr/share/koralin/FILES/SCENE_V1.0.SPC usr/include/koralin/imageli
   usr/share/man/man3/imagelib.3.gz etc/profile.d/koralin.sh usr/share/koralin/koralin-env.sh; do
   [[ -e $work/root/$needed ]] || { echo "the package lacks /$needed"; status=1; }
 done
+# Programs of the unpacked root find the root's dictionaries, with nothing set.
+"$work/root/usr/bin/scene_phantom" ellipsoid "$work/e.scene" -size 12 10 8 > /dev/null
+got=$(env -i PATH=/usr/bin:/bin "$work/root/usr/bin/octant_table" "$work/e.scene" --labels 2>&1) ||
+  { echo "octant_table without KORALIN_ENV failed: $got"; status=1; }
 grep -q 'KORALIN_ENV="/usr/share/koralin"' "$work/root/usr/share/koralin/koralin-env.sh" ||
   { echo "koralin-env.sh does not name /usr"; status=1; }
 if command -v lintian > /dev/null; then

@@ -37,4 +37,11 @@ c++ -std=c++17 -o "$work/scene_size_pc" "$source_dir/packaging/tests/outside/sce
 got=$(LD_LIBRARY_PATH=$libdir "$work/scene_size_pc" "$work/e.scene")
 [[ $got == "$expected" ]] || { echo "pkg-config-built program printed: $got"; exit 1; }
 [[ $(pkg-config --modversion koralin) == "$3" ]] || { echo "koralin.pc has another version"; exit 1; }
-echo "installed library works through CMake and pkg-config"
+
+# A prefix moved as a whole: its programs find their dictionaries from their own folder, in an
+# environment that names nothing of the kit.
+mv "$work/prefix" "$work/moved"
+got=$(env -i PATH=/usr/bin:/bin "$work/moved/bin/octant_table" "$work/e.scene" --labels 2>&1) ||
+  { echo "octant_table of a moved prefix failed: $got"; exit 1; }
+[[ $got == label,* ]] || { echo "octant_table of a moved prefix printed: $got"; exit 1; }
+echo "installed library works through CMake and pkg-config; a moved prefix finds its dictionaries"

@@ -1,4 +1,5 @@
 // scene_export: writes a scene as a NIfTI-1 image, so other tools open it in world coordinates.
+#include "imagelib.h"
 #include "koralin_version.h"
 #include "report_failures.h"
 #include "scene_export.h"
@@ -15,11 +16,11 @@ int export_scene(const ExportRequest &req) {
   const SceneError read = read_scene(req.scene, &header, &header_result, &volume);
   if (read == SceneError::not_a_scene) {
     std::fprintf(stderr, "scene_export: %s: %s (header result %d)\n", req.scene,
-                 scene_error_text(read), header_result);
+                 scene_error_text(read).c_str(), header_result);
     return 1;
   }
   if (read != SceneError::none) {
-    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, scene_error_text(read));
+    std::fprintf(stderr, "scene_export: %s: %s\n", req.scene, scene_error_text(read).c_str());
     return 1;
   }
   NiftiGeometry geometry;
@@ -44,6 +45,7 @@ int export_scene(const ExportRequest &req) {
 } // namespace
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   ExportRequest req;
   if (!parse_export_request(argc, argv, &req)) {
     std::fputs(kExportUsage, stderr);

@@ -1,4 +1,5 @@
 // scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 or NIfTI-2 file.
+#include "imagelib.h"
 #include "import_voxels.h"
 #include "koralin_version.h"
 #include "new_scene_header.h"
@@ -55,7 +56,7 @@ int import_scene(const ImportRequest &req) {
   const SceneError error = write_scene(req.output, header, scene.volume, &system_error);
   if (error != SceneError::none) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.output,
-                 with_system_reason(scene_error_text(error), system_error).c_str());
+                 with_system_reason(scene_error_text(error).c_str(), system_error).c_str());
     return 1;
   }
   if (!mapping.empty() && std::fclose(stdout) != 0) {
@@ -68,6 +69,7 @@ int import_scene(const ImportRequest &req) {
 } // namespace
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   ImportRequest req;
   if (!parse_import_request(argc, argv, &req)) {
     std::fputs(kImportUsage, stderr);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   InfoRequest req;
   if (!parse_info_request(argc, argv, &req)) {
     std::fputs(kInfoUsage, stderr);
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
   const FieldPrinter printer{stdout, req.all_values ? -1 : kShownValues};
   print_header_fields(printer, header);
   if (scene && voxels != SceneError::none)
-    std::printf("voxel statistics: unavailable: the file %s\n", scene_error_text(voxels));
+    std::printf("voxel statistics: unavailable: the file %s\n", scene_error_text(voxels).c_str());
   if (scene && voxels == SceneError::none) {
     const VoxelStats stats = voxel_stats(volume);
     std::printf("voxels: %zu\nnon-zero voxels: %zu\nvalue range: %u to %u\n", stats.voxels,
@@ -87,7 +88,7 @@ int main(int argc, char **argv) {
   }
   if (voxels == SceneError::no_memory) {
     std::fprintf(stderr, "scene_info: %s: %s: no voxel statistics\n", req.path,
-                 scene_error_text(voxels));
+                 scene_error_text(voxels).c_str());
     return 1;
   }
   return 0;

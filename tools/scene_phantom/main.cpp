@@ -68,14 +68,11 @@ int write_phantom(const PhantomRequest &req) {
   const FileHeader header = make_scene_header(req.geometry, &store);
   int system_error = 0;
   const SceneError error = write_scene(req.out_path, header, volume, &system_error);
-  if (error == SceneError::missing_dictionary)
-    std::fprintf(stderr, "scene_phantom: KORALIN_ENV must name the folder that holds "
-                         "FILES/SCENE_V1.0.SPC\n");
-  else if (error == SceneError::cannot_create)
+  if (error == SceneError::cannot_create)
     std::fprintf(stderr, "scene_phantom: cannot create %s\n", req.out_path);
   else if (error != SceneError::none)
     std::fprintf(stderr, "scene_phantom: %s: %s\n", req.out_path,
-                 with_system_reason(scene_error_text(error), system_error).c_str());
+                 with_system_reason(scene_error_text(error).c_str(), system_error).c_str());
   return error == SceneError::none ? 0 : 1;
 }
 
@@ -96,6 +93,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc &) {

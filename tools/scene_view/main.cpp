@@ -1,3 +1,4 @@
+#include "imagelib.h"
 #include "koralin_version.h"
 #include "library_guard.h"
 #include "png_output.h"
@@ -38,6 +39,7 @@ static int run(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+  KUseInstalledDictionaries(); // an installation finds its own when KORALIN_ENV is unset
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc &) {

@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
   SceneVolume v{};
   const SceneError error = read_scene(argv[1], &header, &rc, &v);
   if (error != SceneError::none) {
-    std::fprintf(stderr, "scene_to_raw: %s: %s\n", argv[1], scene_error_text(error));
+    std::fprintf(stderr, "scene_to_raw: %s: %s\n", argv[1], scene_error_text(error).c_str());
     return 1;
   }
   FILE *out = std::fopen(argv[2], "wb");

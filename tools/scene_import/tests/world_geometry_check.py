@@ -111,7 +111,7 @@ def check_refusals(folder):
               "%s: status %d, %r" % (path, result.returncode, result.stderr))
         check(result.stderr.count("\n") == 1, "%s: more than one line: %r" % (path, result.stderr))
     env = dict(os.environ)
-    env.pop("KORALIN_ENV", None)
+    env["KORALIN_ENV"] = folder
     result = run([SCENE_IMPORT, "--nifti", good, "--label", "3", "-o", out], env)
     check(result.returncode == 1 and "data dictionaries" in result.stderr
           and "cannot be written" not in result.stderr, "no dictionaries: %r" % result.stderr)

@@ -66,7 +66,7 @@ TEST(ScenePhantomCli, AFailedRunKeepsTheOldDestination) {
   const std::string out = dir.file("out"), raw = dir.file("raw");
   write_file(out, "precious");
   write_file(raw, std::string(250, '\1')); // two and a half slices of 10 x 10
-  const ProgramRun no_env = scene_phantom({"blobs", out}, "KORALIN_ENV");
+  const ProgramRun no_env = scene_phantom({"blobs", out}, "KORALIN_ENV=" + dir.path);
   EXPECT_EQ(no_env.status, 1);
   EXPECT_NE(no_env.err.find("KORALIN_ENV"), std::string::npos) << no_env.err;
   const ProgramRun short_raw = scene_phantom({"raw:" + raw, out, "-size", "10", "10", "3"});

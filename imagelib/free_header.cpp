@@ -1,4 +1,4 @@
-#include "release_header.h"
+#include "imagelib.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,9 @@ template <typename... Blocks> void free_all(Blocks... blocks) {
 
 } // namespace
 
-void release_file_header(FileHeader *vh) {
+void KFreeHeader(FileHeader *vh) {
+  if (vh == nullptr)
+    return;
   GeneralRecord &g = vh->gen;
   free_all(g.private_string_1, g.private_string_2, g.acquisition_string, g.gray_lookup_data,
            g.red_lookup_data, g.green_lookup_data, g.blue_lookup_data);
