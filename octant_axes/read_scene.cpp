@@ -84,7 +84,7 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
   if ((rc >= K_NO_MEMORY && rc <= K_MISSING_TYPE1) || rc < 0)
     return Failure::bad_header;
   const SceneRecord &scn = scene->header.scn;
-  if (scene->header.gen.data_type != 0)
+  if (scene->header.gen.data_type != K_DATA_IMAGE0)
     return Failure::not_image0;
   SliceLayout layout;
   if (!slice_layout(scn, &layout))

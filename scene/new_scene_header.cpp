@@ -34,7 +34,7 @@ FileHeader make_scene_header(const SceneLayout &layout, SceneHeaderStore *store)
   std::strcpy(gen.recognition_code, "KORALIN1.0");
   gen.recognition_code_valid = 1;
   set_date_and_time(layout, &gen);
-  gen.data_type = 0;
+  gen.data_type = K_DATA_IMAGE0;
   gen.data_type_valid = 1;
 
   SceneRecord &scn = h.scn;

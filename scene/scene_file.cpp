@@ -70,7 +70,7 @@ bool header_result_usable(int result) {
 
 SceneError scene_geometry(const FileHeader &header, SceneVolume *volume) {
   const SceneRecord &scn = header.scn;
-  if (header.gen.data_type != 0)
+  if (header.gen.data_type != K_DATA_IMAGE0)
     return SceneError::not_image0;
   if (!scn.num_of_bits_valid ||
       (scn.num_of_bits != 1 && scn.num_of_bits != 8 && scn.num_of_bits != 16))

@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
   }
   long header_length = 0;
   const int length_result = KGetHeaderLength(fp, &header_length);
-  const bool scene = header.gen.data_type == 0 || header.gen.data_type == 1;
+  const bool scene = header.gen.data_type == K_DATA_IMAGE0 || header.gen.data_type == K_DATA_IMAGE1;
   SceneVolume volume{};
   SceneError voxels = SceneError::none;
   if (scene) {
