@@ -220,14 +220,19 @@ SceneError read_scene(const char *path, FileHeader *header, int *header_result,
   return error;
 }
 
-int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
+int write_scene_header(FILE *fp, const FileHeader &header) {
   char group[8] = "", element[8] = "";
   const int rc = KWriteHeader(fp, &header, group, element);
   if (rc != K_OK && rc < K_MISSING_TYPE1)
     return rc;
   const int seek = KSeekData(fp, 0);
-  if (seek != K_OK)
-    return seek;
+  return seek != K_OK ? seek : rc;
+}
+
+int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
+  const int rc = write_scene_header(fp, header);
+  if (rc != K_OK && rc < K_MISSING_TYPE1)
+    return rc;
   const int slices = write_slices(fp, volume);
   return slices != K_OK ? slices : rc;
 }

@@ -88,6 +88,11 @@ VoxelStats voxel_stats(const SceneVolume &volume);
 SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
                        int *system_error = nullptr);
 
+// Writes header at the start of fp (seekable, open for update) and leaves fp where the voxels
+// begin. Returns the failing library result, or else KWriteHeader's (0, or 104, 106 or 107 for
+// absent items).
+int write_scene_header(FILE *fp, const FileHeader &header);
+
 // The two steps of write_scene on an open stream, for writers of deliberately odd files (test
 // fixtures). write_scene_content writes header at the start of fp (open for update) and then
 // every whole slice volume holds, none for 0 slices, whatever header says; it returns the failing

@@ -133,9 +133,8 @@ MorphOutcome morph_file(const MorphRequest &req) {
   outcome.error = scene_error_of(open_output(req.destination, &out));
   if (outcome.error != SceneError::none)
     return outcome;
-  char group[8] = "", element[8] = "";
-  const int written = KWriteHeader(out.stream, &source.header, group, element);
-  if ((written != K_OK && written < K_MISSING_TYPE1) || KSeekData(out.stream, 0) != K_OK) {
+  const int written = write_scene_header(out.stream, source.header);
+  if (written != K_OK && written < K_MISSING_TYPE1) {
     outcome.error = SceneError::cannot_write;
     return outcome;
   }
