@@ -149,6 +149,171 @@ void complete_second_axis(const double k[9], double lambda_e, const double axis_
     orthogonal_unit(axis_c, out);
 }
 
+// Relative tolerances: eigenvalues closer than kEqualEigenvalues times the largest in magnitude
+// are taken as equal; a cross product shorter than kClearCross times the product of its factors'
+// lengths is taken as rounding noise of parallel factors. A unit vector a is an eigenvector when
+// k a - rho a (rho = a.k a) stays within kEigenResidual of the eigenvalue scale, and one of
+// eigenvalue lambda when rho is within kEigenvalueError of it: the closed-form roots of the
+// cubic are only that close where two roots nearly coincide.
+constexpr double kEqualEigenvalues = 1e-12;
+constexpr double kClearCross = 1e-6;
+constexpr double kEigenResidual = 1e-8;
+constexpr double kEigenvalueError = 1e-6;
+
+double eigen_scale(const double ev[3]) {
+  return std::max(std::fabs(ev[0]), std::fabs(ev[2]));
+}
+
+double dot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Whether each axis is a unit eigenvector of its eigenvalue, the three orthogonal and the triad
+// right-handed. Residuals are compared component by component, so huge matrices do not overflow.
+bool is_eigen_triad(const double k[9], const double ev[3], const double axes[9]) {
+  const double scale = eigen_scale(ev);
+  for (int a = 0; a < 3; ++a) {
+    const double *v = axes + 3 * a;
+    if (!(std::fabs(dot(v, v) - 1) <= kEigenResidual))
+      return false;
+    const double kv[3] = {dot(k, v), dot(k + 3, v), dot(k + 6, v)};
+    const double rho = dot(v, kv);
+    if (!(std::fabs(rho - ev[a]) <= kEigenvalueError * scale))
+      return false;
+    for (int i = 0; i < 3; ++i)
+      if (!(std::fabs(kv[i] - rho * v[i]) <= kEigenResidual * scale))
+        return false;
+  }
+  double third[3];
+  cross(axes, axes + 3, third);
+  return std::fabs(dot(axes, axes + 3)) <= kEigenResidual &&
+         std::fabs(dot(axes, axes + 6)) <= kEigenResidual &&
+         std::fabs(dot(axes + 3, axes + 6)) <= kEigenResidual && dot(third, axes + 6) > 0;
+}
+
+// Whether a x b is clearly longer than the rounding noise of parallel factors. Each factor is
+// scaled by a power of two first, so the squares neither overflow nor underflow.
+bool clear_cross(const double a[3], const double b[3]) {
+  ScaledPairs scaled;
+  scale_pairs(&a, &b, 1, &scaled);
+  double v[3];
+  cross(scaled.a[0], scaled.b[0], v);
+  const double la = squared_length(scaled.a[0]), lb = squared_length(scaled.b[0]);
+  return la > 0 && lb > 0 && squared_length(v) > kClearCross * kClearCross * la * lb;
+}
+
+// The isolated eigenvalue c and the other two, e and o, a cyclic order of (0, 1, 2).
+struct AxisRoles {
+  int c, e, o;
+};
+
+AxisRoles axis_roles(const double ev[3]) {
+  if (ev[0] - ev[1] < ev[1] - ev[2])
+    return {2, 0, 1};
+  return {0, 1, 2};
+}
+
+// Rows of k - lambda I.
+void shifted_rows(const double k[9], double lambda, double rows[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      rows[i][j] = k[3 * i + j] - (i == j ? lambda : 0);
+}
+
+// The row of k - lambda_c I dropped for axis c (the shortest, the first of equals as the steps
+// compare them) and the two kept, as rows A and B.
+struct KeptRows {
+  int dropped, a, b;
+};
+
+KeptRows kept_rows(const double rows[3][3]) {
+  const double s[3] = {squared_length(rows[0]), squared_length(rows[1]), squared_length(rows[2])};
+  int dropped = s[0] < s[1] ? 0 : 1;
+  if (s[dropped] > s[2])
+    dropped = 2;
+  return {dropped, dropped == 2 ? 0 : 2, dropped == 1 ? 0 : 1};
+}
+
+// The eigenvector construction from cross products of rows, step by step as the program's
+// definition lists it. Returns -1 when a cross product it needs has zero length; the axes are
+// then completed from other rows of k - ev I, or orthogonally to the axes already found.
+int listed_construction(const double k[9], const double ev[3], double axes[9]) {
+  if (ev[2] == ev[0]) {
+    for (int i = 0; i < 9; ++i)
+      axes[i] = i % 4 == 0 ? 1 : 0;
+    return 0;
+  }
+  const auto [c, e, o] = axis_roles(ev);
+  double rows[3][3];
+  shifted_rows(k, ev[c], rows);
+  const KeptRows kept = kept_rows(rows);
+  const double *row_a = rows[kept.a];
+  const double *row_b = rows[kept.b];
+  double *axis_c = axes + 3 * c;
+  double *axis_e = axes + 3 * e;
+  double *axis_o = axes + 3 * o;
+
+  bool failed = false;
+  if (cross_unit(row_b, row_a, axis_c) != 0) {
+    failed = true;
+    complete_isolated_axis(rows, c, axis_c);
+  }
+  const double *toward_e = row_a;
+  double rows_e[3][3];
+  if (ev[o] != ev[e]) {
+    shifted_rows(k, ev[e], rows_e);
+    const int r1 = std::min(kept.a, kept.b);
+    const int r2 = std::max(kept.a, kept.b);
+    toward_e = squared_length(rows_e[r1]) >= squared_length(rows_e[r2]) ? rows_e[r1] : rows_e[r2];
+  }
+  if (cross_unit(axis_c, toward_e, axis_e) != 0) {
+    failed = true;
+    complete_second_axis(k, ev[e], axis_c, axis_e);
+  }
+  cross_unit(axis_c, axis_e, axis_o);
+  return failed ? -1 : 0;
+}
+
+// The listed construction with two safeguards: eigenvalues within kEqualEigenvalues count as
+// equal, and a cross product of rows is taken only when clearly non-zero, else the next row.
+// Axis c is B x A, or else the longest cross product of two rows of k - lambda_c I. Axis e is
+// axis c x a row: for distinct e and o a row of k - lambda_e I (first the one the listed steps
+// take, then the other kept one, then the dropped one), for equal ones a row of k - lambda_c I
+// (A, B, then the dropped one); the scene axis least
+// aligned with it, crossed with axis c, when no row will do. Axis o = axis c x axis e.
+void careful_construction(const double k[9], const double ev[3], double axes[9]) {
+  if (ev[0] - ev[2] <= kEqualEigenvalues * eigen_scale(ev)) {
+    for (int i = 0; i < 9; ++i)
+      axes[i] = i % 4 == 0 ? 1 : 0;
+    return;
+  }
+  const auto [c, e, o] = axis_roles(ev);
+  double rows[3][3];
+  shifted_rows(k, ev[c], rows);
+  const KeptRows kept = kept_rows(rows);
+  double *axis_c = axes + 3 * c;
+  double *axis_e = axes + 3 * e;
+  if (!clear_cross(rows[kept.b], rows[kept.a]) || cross_unit(rows[kept.b], rows[kept.a], axis_c))
+    complete_isolated_axis(rows, c, axis_c);
+
+  const double *candidates[3] = {rows[kept.a], rows[kept.b], rows[kept.dropped]};
+  double rows_e[3][3];
+  if (std::fabs(ev[e] - ev[o]) > kEqualEigenvalues * eigen_scale(ev)) {
+    shifted_rows(k, ev[e], rows_e);
+    const int r1 = std::min(kept.a, kept.b);
+    const int r2 = std::max(kept.a, kept.b);
+    const bool first = squared_length(rows_e[r1]) >= squared_length(rows_e[r2]);
+    candidates[0] = rows_e[first ? r1 : r2];
+    candidates[1] = rows_e[first ? r2 : r1];
+    candidates[2] = rows_e[kept.dropped];
+  }
+  const double *const *chosen = std::find_if(
+      candidates, candidates + 3, [&](const double *row) { return clear_cross(axis_c, row); });
+  if (chosen == candidates + 3 || cross_unit(axis_c, *chosen, axis_e) != 0)
+    orthogonal_unit(axis_c, axis_e);
+  cross_unit(axis_c, axis_e, axes + 3 * o);
+}
+
 } // namespace
 
 void eigenvalues3(const double a[9], double out[3]) {
@@ -195,61 +360,22 @@ int cross_unit(const double a[3], const double b[3], double out[3]) {
 }
 
 int eigenvectors3(const double k[9], const double ev[3], double axes[9]) {
-  if (ev[2] == ev[0]) {
-    for (int i = 0; i < 9; ++i)
-      axes[i] = i % 4 == 0 ? 1 : 0;
-    return 0;
-  }
-  int c = 0, e = 1, o = 2;
-  if (ev[0] - ev[1] < ev[1] - ev[2]) {
-    c = 2;
-    e = 0;
-    o = 1;
-  }
-  double rows[3][3];
-  double s[3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j)
-      rows[i][j] = k[3 * i + j] - (i == j ? ev[c] : 0);
-    s[i] = squared_length(rows[i]);
-  }
-  int dropped = s[0] < s[1] ? 0 : 1;
-  if (s[dropped] > s[2])
-    dropped = 2;
-  const int kept_a = dropped == 2 ? 0 : 2;
-  const int kept_b = dropped == 1 ? 0 : 1;
-  const double *row_a = rows[kept_a];
-  const double *row_b = rows[kept_b];
-  double *axis_c = axes + 3 * c;
-  double *axis_e = axes + 3 * e;
-  double *axis_o = axes + 3 * o;
-
-  bool failed = false;
-  if (cross_unit(row_b, row_a, axis_c) != 0) {
-    failed = true;
-    complete_isolated_axis(rows, c, axis_c);
-  }
-  const double *toward_e = row_a;
-  double rows_e[2][3];
-  if (ev[o] != ev[e]) {
-    const int r1 = std::min(kept_a, kept_b);
-    const int r2 = std::max(kept_a, kept_b);
-    for (int j = 0; j < 3; ++j) {
-      rows_e[0][j] = k[3 * r1 + j] - (r1 == j ? ev[e] : 0);
-      rows_e[1][j] = k[3 * r2 + j] - (r2 == j ? ev[e] : 0);
-    }
-    toward_e = squared_length(rows_e[0]) >= squared_length(rows_e[1]) ? rows_e[0] : rows_e[1];
-  }
-  if (cross_unit(axis_c, toward_e, axis_e) != 0) {
-    failed = true;
-    complete_second_axis(k, ev[e], axis_c, axis_e);
-  }
-  cross_unit(axis_c, axis_e, axis_o);
+  const bool failed = listed_construction(k, ev, axes) != 0;
+  // The listed steps can cross nearly parallel rows, whose product is rounding noise, or treat
+  // eigenvalues apart by rounding as distinct; where their axes are not an eigen triad, the
+  // careful construction replaces them. Right axes stay as they were, bit for bit.
+  if (!is_eigen_triad(k, ev, axes))
+    careful_construction(k, ev, axes);
   if (failed) {
     std::fprintf(stderr, "Cannot compute Eigenvectors\n");
     return -1;
   }
   return 0;
+}
+
+bool eigenvalues_coincide(const double ev[3]) {
+  const double tolerance = kEqualEigenvalues * eigen_scale(ev);
+  return ev[0] - ev[1] <= tolerance || ev[1] - ev[2] <= tolerance;
 }
 
 double scale_measure(const double ev[3]) {

@@ -17,11 +17,18 @@ void sort3_descending(double v[3]);
 int cross_unit(const double a[3], const double b[3], double out[3]);
 
 // Writes the unit eigenvectors of matrix k for the eigenvalues ev (sorted by sort3_descending) to
-// axes. Returns 0, or -1 after printing "Cannot compute Eigenvectors\n" on stderr when a cross
-// product the construction needs has zero length. Either way axes ends as a right-handed
-// orthonormal triad (axis 2 = axis 0 x axis 1): after a failure the missing axes are completed
-// from other rows of k - ev I, or orthogonally to the axes already found.
+// axes: a right-handed orthonormal triad (axis 2 = axis 0 x axis 1), each axis an eigenvector of
+// its eigenvalue to within 1e-8 of the largest eigenvalue in magnitude. They are those of the
+// construction from cross products of rows of k - ev I wherever that construction gives such a
+// triad; where it crosses nearly parallel rows or takes eigenvalues apart by rounding as distinct,
+// the same construction with eigenvalues within 1e-12 taken as equal and only clearly non-parallel
+// rows crossed. Returns 0, or -1 after printing "Cannot compute Eigenvectors\n" on stderr when a
+// cross product the construction needs has zero length (the axes are then complete all the same).
 int eigenvectors3(const double k[9], const double ev[3], double axes[9]);
+
+// Whether two of the sorted eigenvalues ev are equal to within 1e-12 of the largest in magnitude:
+// the axes of those two are then any orthonormal pair of their plane, not a property of the object.
+bool eigenvalues_coincide(const double ev[3]);
 
 // sqrt(ev[0] + ev[1] + ev[2]), the root mean square distance of a sector's weight from its
 // centre; 0 when rounding leaves that sum below 0.

@@ -1,3 +1,4 @@
+#include "eigen_triad_check.h"
 #include "moments.h"
 #include "principal_axes.h"
 #include "test_scene.h"
@@ -44,29 +45,6 @@ Vec jacobi_eigenvalues(const double k[9]) {
   Vec ev = {a[0][0], a[1][1], a[2][2]};
   std::sort(ev.begin(), ev.end(), [](double x, double y) { return x > y; });
   return ev;
-}
-
-double dot(const double *a, const double *b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-// The axes are unit, mutually orthogonal, right-handed and eigenvectors of k for ev.
-void expect_eigen_triad(const double k[9], const double ev[3], const double axes[9],
-                        const std::string &what) {
-  double scale = 0;
-  for (int i = 0; i < 9; ++i)
-    scale = std::max(scale, std::fabs(k[i]));
-  for (int a = 0; a < 3; ++a) {
-    const double *v = axes + 3 * a;
-    EXPECT_NEAR(dot(v, v), 1, 1e-12) << what << " axis " << a;
-    for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(dot(k + 3 * i, v), ev[a] * v[i], 1e-9 * scale + 1e-300) << what << " axis " << a;
-  }
-  EXPECT_NEAR(dot(axes, axes + 3), 0, 1e-12) << what;
-  double third[3];
-  ASSERT_EQ(cross_unit(axes, axes + 3, third), 0) << what;
-  for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(third[i], axes[6 + i], 1e-12) << what;
 }
 
 std::vector<double> as_vector(const double *v, int n) {
@@ -260,6 +238,75 @@ TEST(Eigenvalues3, DegenerateObjectsGiveRealValues) {
   eigenvalues3(k.data(), ev);
   EXPECT_EQ(ev[0], ev[1]);
   EXPECT_EQ(ev[0], ev[2]);
+}
+
+TEST(Eigenvectors3, EachAxisBelongsToItsOwnEigenvalue) {
+  // Three voxels in the plane y = 0: the row of k - lambda_1 I first taken for axis 2 is parallel
+  // to axis 1, and its cross product gave the axis of eigenvalue 0 instead.
+  const std::array<double, 9> k = covariance_of({{1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, 3);
+  double ev[3], axes[9];
+  eigenvalues3(k.data(), ev);
+  sort3_descending(ev);
+  EXPECT_NEAR(ev[0], 1.0 / 3, 1e-12);
+  EXPECT_NEAR(ev[1], 1.0 / 9, 1e-12);
+  EXPECT_NEAR(ev[2], 0, 1e-12);
+  EXPECT_EQ(eigenvectors3(k.data(), ev, axes), 0);
+  expect_eigen_triad(k.data(), ev, axes, "three voxels in a plane");
+  EXPECT_NEAR(std::fabs(axes[3] + axes[5]) / std::sqrt(2.0), 1, 1e-12) << "axis 2 is (1, 0, 1)";
+  EXPECT_NEAR(std::fabs(axes[7]), 1, 1e-12) << "axis 3 is the plane's normal";
+}
+
+// Objects whose covariance has a zero or two nearly equal eigenvalues, in scenes of square and of
+// anisotropic voxels: every axis of every sector down four levels must be an eigenvector.
+TEST(Eigenvectors3, EverySectorOfFlatAndStraightObjectsHasEigenAxes) {
+  std::mt19937 rng(26);
+  std::uniform_int_distribution<int> coordinate(0, 11);
+  std::bernoulli_distribution half(0.5);
+  using Voxels = std::vector<std::array<int, 3>>;
+  std::vector<std::pair<std::string, Voxels>> objects;
+  for (int n = 0; n < 12; ++n) {
+    Voxels flat, stepped, pair, run;
+    const int axis = n % 3, at = coordinate(rng);
+    for (int a = 0; a < 12; ++a)
+      for (int b = 0; b < 12; ++b)
+        if (half(rng)) {
+          std::array<int, 3> v = {a, b, 0};
+          std::rotate(v.begin(), v.begin() + 2 - axis, v.end());
+          v[axis] = at;
+          flat.push_back(v);
+          if ((a + b) % 2 == 0)
+            stepped.push_back({a, b, (a + b) / 2});
+        }
+    pair = {{coordinate(rng), coordinate(rng), coordinate(rng)},
+            {coordinate(rng), coordinate(rng), coordinate(rng)}};
+    const std::array<int, 3> step = {n % 2, (n / 2) % 2, n % 3 == 0 ? 0 : 1};
+    for (int t = 0; t < 12; ++t)
+      run.push_back({t * step[0], t * step[1], t * step[2]});
+    objects.push_back({"flat " + std::to_string(n), flat});
+    objects.push_back({"stepped plane " + std::to_string(n), stepped});
+    objects.push_back({"pair " + std::to_string(n), pair});
+    objects.push_back({"run " + std::to_string(n), run});
+  }
+  const struct {
+    const char *what;
+    float width, height, spacing;
+  } geometries[] = {{"square voxels", 1, 1, 1}, {"anisotropic voxels", 0.4f, 1.7f, 2.5f}};
+  int checked = 0;
+  for (const auto &geometry : geometries) {
+    std::vector<float> locations(12);
+    for (int z = 0; z < 12; ++z)
+      locations[z] = geometry.spacing * static_cast<float>(z);
+    for (const auto &[name, voxels] : objects) {
+      TestScene s = make_test_scene(12, 12, locations, geometry.width, geometry.height);
+      for (const auto &v : voxels)
+        set_voxel(&s, v[0], v[1], v[2], 1);
+      std::vector<VoxelRun> runs;
+      collect_runs(s.voxels, s.geometry, &runs);
+      checked += expect_eigen_triads_in_tree(runs, s.voxels, s.geometry, 4,
+                                             name + ", " + geometry.what + ", sector 0");
+    }
+  }
+  EXPECT_GT(checked, 2000) << "deep sectors are checked too";
 }
 
 TEST(Sort3Descending, ExchangesOnlyStrictlyLargerValues) {
