@@ -80,6 +80,7 @@ bool make_display_volume(const ViewScene &scene, DisplayVolume *v, std::string *
   }
   int world_of_scene[3];
   nearest_axes(v->frame, world_of_scene);
+  v->oblique = false;
   for (int a = 0; a < 3; ++a) {
     const int w = world_of_scene[a];
     const double *c = v->frame.columns[a];
@@ -87,6 +88,8 @@ bool make_display_volume(const ViewScene &scene, DisplayVolume *v, std::string *
     v->reversed[w] = c[w] < 0;
     v->size[w] = scene_length(scene, a);
     v->step[w] = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    // Off its world axis by more than rounding: the panels are not true axial, coronal, sagittal.
+    v->oblique = v->oblique || std::fabs(c[w]) < v->step[w] * (1 - 1e-9);
   }
   v->values.resize(static_cast<size_t>(v->size[0]) * static_cast<size_t>(v->size[1]) *
                    static_cast<size_t>(v->size[2]));
@@ -187,4 +190,56 @@ void weighted_centre(const DisplayVolume &v, double centre[3]) {
       }
   for (int w = 0; w < 3; ++w)
     centre[w] = weight > 0 ? sum[w] / weight : (v.size[w] - 1) / 2.0;
+}
+
+void largest_label_centre(const DisplayVolume &v, double centre[3]) {
+  std::vector<size_t> counts(65536, 0);
+  for (const uint16_t value : v.values)
+    ++counts[value];
+  int largest = 0;
+  size_t most = 0;
+  for (int label = 1; label < 65536; ++label)
+    if (counts[label] > most) {
+      most = counts[label];
+      largest = label;
+    }
+  double sum[3] = {0, 0, 0};
+  size_t n = 0;
+  if (largest > 0)
+    for (int k = 0; k < v.size[2]; ++k)
+      for (int j = 0; j < v.size[1]; ++j)
+        for (int i = 0; i < v.size[0]; ++i)
+          if (display_value(v, i, j, k) == largest) {
+            sum[0] += i;
+            sum[1] += j;
+            sum[2] += k;
+            ++n;
+          }
+  for (int w = 0; w < 3; ++w)
+    centre[w] = n > 0 ? sum[w] / static_cast<double>(n) : (v.size[w] - 1) / 2.0;
+}
+
+GreyWindow robust_window(const DisplayVolume &v) {
+  std::vector<size_t> counts(65536, 0);
+  size_t nonzero = 0;
+  for (const uint16_t value : v.values)
+    if (value != 0) {
+      ++counts[value];
+      ++nonzero;
+    }
+  // The value below which lie at most fraction of the non-zero voxels.
+  const auto percentile = [&](double fraction) {
+    const size_t rank = static_cast<size_t>(fraction * static_cast<double>(nonzero));
+    size_t below = 0;
+    for (int value = 1; value < 65536; ++value) {
+      below += counts[value];
+      if (below > rank)
+        return value;
+    }
+    return 0;
+  };
+  GreyWindow window{static_cast<double>(percentile(0.02)), static_cast<double>(percentile(0.98))};
+  if (!(window.low < window.high))
+    window = {static_cast<double>(v.smallest), static_cast<double>(v.largest)};
+  return window;
 }

@@ -19,6 +19,7 @@ struct DisplayVolume {
   unsigned smallest = 0, largest = 0;
   int scene_axis[3] = {0, 1, 2};            // the scene axis shown along each display axis
   bool reversed[3] = {false, false, false}; // that scene axis runs against the world axis
+  bool oblique = false;                      // some scene axis lies off its world axis
   VoxelFrame frame;                         // scene voxel to world
   double world_to_scene[12] = {};           // the inverse: 3 x 3 matrix row by row, then offset
 };
@@ -57,3 +58,18 @@ DisplayVolume resample_onto(const DisplayVolume &base, const DisplayVolume &obje
 // The value-weighted centre of the non-zero voxels in display indices; the middle of the volume
 // when every voxel is zero.
 void weighted_centre(const DisplayVolume &v, double centre[3]);
+
+// The centre (mean display index) of the voxels of the label with the most voxels, the smallest
+// such label on a tie; the middle of the volume when every voxel is zero. A bilateral atlas's
+// weighted centre is its midline; this centre lies in one region.
+void largest_label_centre(const DisplayVolume &v, double centre[3]);
+
+// The grey window of an image: the values drawn black and white.
+struct GreyWindow {
+  double low = 0, high = 0;
+};
+
+// The 2nd and 98th percentiles of the non-zero values, so that a few bright voxels do not darken
+// the picture and the zero background does not decide it; the whole value range when those
+// percentiles coincide (a mask, a flat image).
+GreyWindow robust_window(const DisplayVolume &v);

@@ -2,6 +2,8 @@
 
 #include "axes_report.h"
 #include "library_guard.h"
+#include "label_colours.h"
+#include "label_names.h"
 #include "overlays.h"
 
 #include <algorithm>
@@ -81,7 +83,10 @@ bool choose_panels(const ViewRequest &req, const DisplayVolume &base, const Disp
     return true;
   }
   double t[3];
-  weighted_centre(object, t);
+  if (req.underlay != nullptr || req.labels)
+    largest_label_centre(object, t);
+  else
+    weighted_centre(object, t);
   if (req.slice >= 0) {
     // The single panel is the one whose plane the scene's slices lie nearest to.
     for (int w = 0; w < 3; ++w)
@@ -92,6 +97,28 @@ bool choose_panels(const ViewRequest &req, const DisplayVolume &base, const Disp
   }
   cut_through(base, object, t, choice->cut);
   return true;
+}
+
+// The colours and names of the labels: the colour file's, with the names file's over them.
+bool read_label_look(const ViewRequest &req, LabelLook *look, std::string *error) {
+  if (req.colors != nullptr && !read_label_colours(req.colors, look, error))
+    return false;
+  if (req.names == nullptr)
+    return true;
+  std::map<int, std::string> names;
+  if (!read_label_names(req.names, &names, error)) {
+    *error = std::string(req.names) + ": " + *error;
+    return false;
+  }
+  for (auto &[label, name] : names)
+    look->names[label] = std::move(name);
+  return true;
+}
+
+std::string file_name(const char *path) {
+  const std::string whole = path;
+  const size_t slash = whole.find_last_of('/');
+  return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
 } // namespace
@@ -128,15 +155,25 @@ bool make_view(const ViewRequest &req, ScenePicture *picture, std::string *error
       !read_report(req.report, object, req.landmarks != nullptr ? &landmarks : nullptr, &drawn,
                    &levels, error))
     return false;
+  LabelLook look;
+  if (!read_label_look(req, &look, error))
+    return false;
   PanelChoice choice;
   if (!choose_panels(req, base, object, &choice, error))
     return false;
+  PictureStyle style;
+  style.base_labels = req.underlay == nullptr && req.labels;
+  style.window = req.window_set ? GreyWindow{req.window[0], req.window[1]} : robust_window(base);
+  style.look = &look;
+  style.width = req.width;
+  style.title = req.title != nullptr ? req.title : file_name(req.scene);
+  style.oblique = base.oblique || object.oblique;
 
   std::optional<DisplayVolume> overlay;
   if (req.underlay != nullptr)
     overlay = resample_onto(base, object);
   const LibraryGuard guard;
-  *picture = draw_scene(base, overlay ? &*overlay : nullptr, choice);
+  *picture = draw_scene(base, overlay ? &*overlay : nullptr, choice, style);
   if (req.landmarks != nullptr)
     draw_landmarks(picture, base, object, landmarks, req.report != nullptr ? &levels : nullptr);
   if (req.report != nullptr)

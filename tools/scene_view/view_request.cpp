@@ -8,7 +8,8 @@
 #define VIEW_USAGE                                                                                 \
   "Usage: scene_view <scene> [-u <underlay scene>] [-l <landmark image>] "                         \
   "[-a <report of octant_axes -v>] [-s <slice> | --at X Y Z | --mip] [--radiological] "            \
-  "-o <out.png>\n"
+  "[--labels] [--colors <lookup file>] [--names <lookup file>] [--window LOW HIGH] "               \
+  "[--size <width>] [--title <text>] -o <out.png>\n"
 
 const char kViewUsage[] = VIEW_USAGE;
 
@@ -17,9 +18,18 @@ const char kViewHelp[] = VIEW_USAGE
     "placed by the scene's world geometry, with the patient's left on the left (--radiological:\n"
     "on the right). The panels are slices through the object's centre, or through the world\n"
     "point --at X Y Z (mm), or maximum-intensity projections with --mip; -s shows one slice.\n"
-    "  -u  an underlay in grey, with the scene over it in translucent colour\n"
+    "A grey image spans its 2nd to 98th percentile of non-zero values; a label map (the scene\n"
+    "over an underlay, or with --labels) is drawn in a colour per label, its slices through the\n"
+    "centre of its largest label, and a legend lists the labels drawn.\n"
+    "  -u  an underlay in grey, with the scene's labels over it in translucent colours\n"
     "  -l  the set voxels of a landmark image as dots\n"
     "  -a  the centres and principal axes of a verbose octant_axes report\n"
+    "  --labels  draw the scene as a label map without an underlay\n"
+    "  --colors  a lookup file of lines \"<value> <name> <red> <green> <blue>\" (0-255)\n"
+    "  --names   a lookup file of lines \"<value> <name>\" for the legend\n"
+    "  --window  the values drawn black and white\n"
+    "  --size    the picture's width in pixels (200 to 8000); text grows with it\n"
+    "  --title   the text above the panels (default: the scene's file name)\n"
     "  -o  the PNG picture to write\n";
 
 namespace {
@@ -35,6 +45,12 @@ bool set_once(const char **field, const char *value) {
   return true;
 }
 
+bool read_width(const char *text, int *width) {
+  int consumed = 0;
+  return *width == 0 && std::sscanf(text, "%d%n", width, &consumed) == 1 &&
+         text[consumed] == '\0' && *width >= kMinWidth && *width <= kMaxWidth;
+}
+
 bool read_slice(const char *text, int *slice) {
   int consumed = 0;
   return *slice < 0 && std::sscanf(text, "%d%n", slice, &consumed) == 1 && text[consumed] == '\0' &&
@@ -44,10 +60,28 @@ bool read_slice(const char *text, int *slice) {
 } // namespace
 
 bool parse_view_request(int argc, char **argv, ViewRequest *request) {
-  enum { at_option = 256, mip_option, radiological_option, help_option, version_option };
+  enum {
+    at_option = 256,
+    mip_option,
+    radiological_option,
+    labels_option,
+    colors_option,
+    names_option,
+    window_option,
+    size_option,
+    title_option,
+    help_option,
+    version_option
+  };
   static const option options[] = {{"at", required_argument, nullptr, at_option},
                                    {"mip", no_argument, nullptr, mip_option},
                                    {"radiological", no_argument, nullptr, radiological_option},
+                                   {"labels", no_argument, nullptr, labels_option},
+                                   {"colors", required_argument, nullptr, colors_option},
+                                   {"names", required_argument, nullptr, names_option},
+                                   {"window", required_argument, nullptr, window_option},
+                                   {"size", required_argument, nullptr, size_option},
+                                   {"title", required_argument, nullptr, title_option},
                                    {"help", no_argument, nullptr, help_option},
                                    {"version", no_argument, nullptr, version_option},
                                    {nullptr, 0, nullptr, 0}};
@@ -58,7 +92,7 @@ bool parse_view_request(int argc, char **argv, ViewRequest *request) {
     }
   opterr = 0;
   optind = 0; // also resets getopt's state, so the parser can run more than once
-  bool ok = true;
+  bool ok = true, labels_given = false;
   int choices = 0;
   for (int c; ok && (c = getopt_long(argc, argv, "l:a:u:o:s:", options, nullptr)) != -1;) {
     switch (c) {
@@ -96,6 +130,30 @@ bool parse_view_request(int argc, char **argv, ViewRequest *request) {
       ok = !request->radiological;
       request->radiological = true;
       break;
+    case labels_option:
+      ok = !labels_given;
+      labels_given = true;
+      break;
+    case colors_option:
+      ok = set_once(&request->colors, optarg);
+      break;
+    case names_option:
+      ok = set_once(&request->names, optarg);
+      break;
+    case window_option:
+      // The option's value is LOW; HIGH is the argument after it.
+      ok = !request->window_set && optind < argc && read_number(optarg, &request->window[0]) &&
+           read_number(argv[optind], &request->window[1]) &&
+           request->window[0] < request->window[1];
+      optind += 1;
+      request->window_set = true;
+      break;
+    case size_option:
+      ok = read_width(optarg, &request->width);
+      break;
+    case title_option:
+      ok = set_once(&request->title, optarg);
+      break;
     default:
       ok = false;
     }
@@ -103,5 +161,6 @@ bool parse_view_request(int argc, char **argv, ViewRequest *request) {
   if (!ok || choices > 1 || optind != argc - 1)
     return false;
   request->scene = argv[optind];
+  request->labels = labels_given || request->colors != nullptr || request->names != nullptr;
   return request->output != nullptr;
 }

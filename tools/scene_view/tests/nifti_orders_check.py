@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """NIfTI files made by nibabel in every storage order of the same data, imported with
-scene_import and drawn with scene_view, give the same picture, byte for byte; so does an oblique
-copy, shown in its nearest axis-aligned orientation, and a real atlas stored three ways.
+scene_import and drawn with scene_view, give the same picture, byte for byte; so does a real
+atlas stored three ways; an oblique copy, shown in its nearest axis-aligned orientation, has the
+same panels and a note above them.
 
 Usage: nifti_orders_check.py <scene_import> <scene_view>. Exits 77 (skipped) without nibabel."""
+import io
 import itertools
 import os
 import subprocess
@@ -13,6 +15,7 @@ import tempfile
 try:
     import nibabel as nib
     import numpy as np
+    from PIL import Image
 except ImportError as missing:
     print(f"skipped: {missing}")
     sys.exit(77)
@@ -20,6 +23,9 @@ except ImportError as missing:
 SCENE_IMPORT, SCENE_VIEW = sys.argv[1:3]
 ATLAS = "/usr/share/mricron/templates/aal.nii.gz"
 UNDERLAY = "/usr/share/mricron/templates/ch2bet.nii.gz"
+# Pixel rows of the title, and of the panels' names with the world coordinates of their slices,
+# above the panels at the natural size.
+TITLE_BAND, NAMES_BAND = 26, 36
 
 
 def run(*args):
@@ -33,7 +39,8 @@ def picture(folder, name, image, conversion, *view_options):
     nifti, scene, png = (os.path.join(folder, name + ext) for ext in (".nii.gz", ".IM0", ".png"))
     nib.save(image, nifti)
     run(SCENE_IMPORT, "--nifti", nifti, *conversion, "-o", scene)
-    run(SCENE_VIEW, scene, *view_options, "-o", png)
+    # One title for all: the pictures of differently named files are compared.
+    run(SCENE_VIEW, scene, "--title", "scan", *view_options, "-o", png)
     with open(png, "rb") as f:
         return f.read()
 
@@ -74,9 +81,17 @@ def main():
                 if picture(folder, f"o{n}", image.as_reoriented(ornt), ("--bits", "8"),
                            *options) != reference:
                     failures.append(f"storage order {ornt.tolist()} with {options}")
-            if picture(folder, "oblique", turned(image, 12), ("--bits", "8"), *options) \
-                    != reference:
-                failures.append(f"oblique copy with {options}")
+            # The oblique copy has the same panels, and says that it is oblique above them (its
+            # slices' coordinates differ, as they are not the same planes).
+            oblique = picture(folder, "oblique", turned(image, 12), ("--bits", "8"), *options)
+            with Image.open(io.BytesIO(reference)) as a, Image.open(io.BytesIO(oblique)) as b:
+                band = TITLE_BAND
+                if a.size != b.size or a.crop((0, band + NAMES_BAND, *a.size)).tobytes() != \
+                        b.crop((0, band + NAMES_BAND, *b.size)).tobytes():
+                    failures.append(f"oblique copy with {options}")
+                if a.crop((0, 0, a.size[0], band)).tobytes() == \
+                        b.crop((0, 0, b.size[0], band)).tobytes():
+                    failures.append(f"no oblique note with {options}")
 
         if os.path.exists(ATLAS) and os.path.exists(UNDERLAY):
             underlay = os.path.join(folder, "t1.IM0")

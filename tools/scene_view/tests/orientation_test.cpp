@@ -72,6 +72,22 @@ bool same_pixels(const ScenePicture &a, const ScenePicture &b) {
   return true;
 }
 
+// The same panels, drawn alike: the text above them may differ.
+bool same_panels(const ScenePicture &a, const ScenePicture &b) {
+  if (a.panels.size() != b.panels.size())
+    return false;
+  for (size_t i = 0; i < a.panels.size(); ++i) {
+    const Panel &p = a.panels[i], &q = b.panels[i];
+    if (p.left != q.left || p.top != q.top || p.width != q.width || p.height != q.height)
+      return false;
+    for (int y = p.top; y < p.top + p.height; ++y)
+      for (int x = p.left; x < p.left + p.width; ++x)
+        if (pixel(a, x, y) != pixel(b, x, y))
+          return false;
+  }
+  return true;
+}
+
 } // namespace
 
 TEST(Orientation, MarkerAtSuperiorAnteriorLeftLandsWhereTheConventionPutsIt) {
@@ -139,11 +155,20 @@ TEST(Orientation, ObliqueSceneIsShownInTheNearestAxisAlignedOrientation) {
   const StorageOrder plain;
   for (const double degrees : {0.0, 20.0, 70.0, 90.0})
     write_scene_in_order(dir.file(std::to_string(int(degrees)) + ".IM0"), volume, plain, degrees);
-  const ScenePicture upright = view_of(request_for(dir.file("0.IM0")));
-  const ScenePicture turned = view_of(request_for(dir.file("90.IM0")));
-  EXPECT_TRUE(same_pixels(view_of(request_for(dir.file("20.IM0"))), upright));
-  EXPECT_TRUE(same_pixels(view_of(request_for(dir.file("70.IM0"))), turned));
-  EXPECT_FALSE(same_pixels(upright, turned));
+  const auto view_titled = [&](const char *name) {
+    const std::string path = dir.file(name);
+    ViewRequest r = request_for(path);
+    r.title = "scan";
+    return view_of(r);
+  };
+  const ScenePicture upright = view_titled("0.IM0"), turned = view_titled("90.IM0");
+  const ScenePicture slightly = view_titled("20.IM0"), mostly = view_titled("70.IM0");
+  EXPECT_TRUE(same_panels(slightly, upright));
+  EXPECT_TRUE(same_panels(mostly, turned));
+  EXPECT_FALSE(same_panels(upright, turned));
+  // The oblique pictures say so above the panels, the upright ones do not.
+  EXPECT_FALSE(same_pixels(slightly, upright));
+  EXPECT_TRUE(same_pixels(view_titled("0.IM0"), upright));
 }
 
 TEST(Orientation, SlicesGoThroughTheCentreOrTheGivenPoint) {
@@ -319,5 +344,7 @@ TEST(Orientation, OfASeriesOfStacksTheFirstIsDrawn) {
   ASSERT_EQ(write_scene(dir.file("series.IM0").c_str(), header, both), SceneError::none);
 
   const std::string a = dir.file("first.IM0"), b = dir.file("series.IM0");
-  EXPECT_TRUE(same_pixels(view_of(request_for(a)), view_of(request_for(b))));
+  ViewRequest first_request = request_for(a), series_request = request_for(b);
+  first_request.title = series_request.title = "scan";
+  EXPECT_TRUE(same_pixels(view_of(first_request), view_of(series_request)));
 }
