@@ -19,7 +19,7 @@ struct DisplayVolume {
   unsigned smallest = 0, largest = 0;
   int scene_axis[3] = {0, 1, 2};            // the scene axis shown along each display axis
   bool reversed[3] = {false, false, false}; // that scene axis runs against the world axis
-  bool oblique = false;                      // some scene axis lies off its world axis
+  bool oblique = false;                     // some scene axis lies off its world axis
   VoxelFrame frame;                         // scene voxel to world
   double world_to_scene[12] = {};           // the inverse: 3 x 3 matrix row by row, then offset
 };

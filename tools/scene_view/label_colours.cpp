@@ -6,7 +6,7 @@
 uint32_t table_colour(int label) {
   // HSV to RGB in whole numbers, so every machine gets the same bytes.
   const uint32_t n = static_cast<uint32_t>(label > 0 ? label - 1 : 0); // label 1 is red
-  const uint32_t hue = n * 40503u % 65536u;                             // of 65536 a turn
+  const uint32_t hue = n * 40503u % 65536u;                            // of 65536 a turn
   static const int brightness[3] = {255, 204, 158};
   const int v = brightness[n % 3];
   const int low = v - v * 3 / 4; // saturation 0.75
@@ -56,8 +56,8 @@ bool read_line(const std::string &line, LabelLook *look) {
   const int label = static_cast<int>(value);
   if (look->colours.count(label) != 0)
     return false;
-  look->colours[label] =
-      static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue);
+  look->colours[label] = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
+                         static_cast<uint32_t>(blue);
   look->names[label] = name;
   return true;
 }

@@ -10,7 +10,7 @@
 // 65536 of a turn, in whole numbers), at saturation 0.75 and a brightness of 1, 0.8 or 0.62 as
 // (n - 1) mod 3 is 0, 1 or 2. Neighbouring
 // numbers, which atlases give to neighbouring regions, so differ in hue by at least 137 degrees
-// and in brightness too; no two labels below 1000 share a colour.
+// and in brightness too; no two labels below 700 share a colour.
 uint32_t table_colour(int label);
 
 // A label's look in a picture: its colour and its name ("" when unnamed).

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr double kFont = 12;      // pixels of text, as on the panels
-constexpr double kRow = 18;       // pixels a row
-constexpr double kSwatch = 11;    // pixels a colour square
-constexpr double kGap = 6;        // pixels between a square and its text, and after an entry
-constexpr double kBar = 128;      // pixels of the grey bar
-constexpr double kMargin = 18;    // pixels to the picture's left edge
+constexpr double kFont = 12;   // pixels of text, as on the panels
+constexpr double kRow = 18;    // pixels a row
+constexpr double kSwatch = 11; // pixels a colour square
+constexpr double kGap = 6;     // pixels between a square and its text, and after an entry
+constexpr double kBar = 128;   // pixels of the grey bar
+constexpr double kMargin = 18; // pixels to the picture's left edge
 
 std::string window_text(const GreyWindow &w) {
   char text[96];
@@ -29,7 +29,8 @@ void set_pixels(cairo_surface_t *surface, int left, int top, int width, int heig
   unsigned char *data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = top; y < top + height; ++y) {
-    auto *row = reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+    auto *row =
+        reinterpret_cast<uint32_t *>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
     for (int x = 0; x < width; ++x)
       row[left + x] = colour(x, width, fixed);
   }
@@ -122,23 +123,25 @@ void draw_legend(cairo_surface_t *surface, const Legend &legend) {
   if (legend.grey_bar) {
     const int bar = static_cast<int>(std::lround(kBar * legend.scale));
     set_pixels(surface, legend.left, row_top + square_top_offset, bar, legend.swatch, ramp, 0);
-    show_text(cr, window_text(legend.window).c_str(), legend.left + bar + gap, baseline(row_top) - 1,
-              false);
+    show_text(cr, window_text(legend.window).c_str(), legend.left + bar + gap,
+              baseline(row_top) - 1, false);
     row_top += legend.row_height;
   }
   for (size_t i = 0; i < legend.entries.size(); ++i) {
     const LegendEntry &e = legend.entries[i];
     const int column = static_cast<int>(i % static_cast<size_t>(legend.columns));
-    const int top = row_top + static_cast<int>(i / static_cast<size_t>(legend.columns)) * legend.row_height;
+    const int top =
+        row_top + static_cast<int>(i / static_cast<size_t>(legend.columns)) * legend.row_height;
     const int x = legend.left + column * legend.column_width;
     set_pixels(surface, x, top + square_top_offset, legend.swatch, legend.swatch, flat, e.colour);
     show_text(cr, e.text.c_str(), x + legend.swatch + gap, baseline(top) - 1, false);
   }
   if (legend.unlisted > 0) {
     const size_t rows = (legend.entries.size() + legend.columns - 1) / legend.columns;
-    const std::string more = "and " + std::to_string(legend.unlisted) + " more labels with fewer voxels shown";
-    show_text(cr, more.c_str(), legend.left, baseline(row_top + static_cast<int>(rows) * legend.row_height) - 1,
-              false);
+    const std::string more =
+        "and " + std::to_string(legend.unlisted) + " more labels with fewer voxels shown";
+    show_text(cr, more.c_str(), legend.left,
+              baseline(row_top + static_cast<int>(rows) * legend.row_height) - 1, false);
   }
   finish_drawing(cr);
 }

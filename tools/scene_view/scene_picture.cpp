@@ -236,7 +236,8 @@ ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
   ScenePicture picture;
   picture.text_scale = scale;
   const int side = static_cast<int>(std::lround(kSide * scale));
-  const int top = static_cast<int>(std::lround((kTop + (has_title_band(style) ? kTitle : 0)) * scale));
+  const int top =
+      static_cast<int>(std::lround((kTop + (has_title_band(style) ? kTitle : 0)) * scale));
   int left = 0, height = 0;
   for (Panel &p : panels) {
     p.left = left + side;
@@ -246,19 +247,24 @@ ScenePicture draw_scene(const DisplayVolume &base, const DisplayVolume *overlay,
     left = p.left + p.width + side;
     height = std::max(height, top + p.height + side);
   }
-  const int width = style.width > 0 ? std::max(style.width, left) : left;
+  if (style.width > 0) { // rounding leaves the last panel a pixel or two off the width asked
+    Panel &last = panels.back();
+    last.width = std::max(1, last.width + style.width - left);
+    left = style.width;
+  }
+  const int width = left;
   std::vector<PanelValues> values;
   std::map<int, size_t> cells; // of each label, for the legend
   for (const Panel &p : panels) {
-    values.push_back({panel_values(base, p), overlay != nullptr ? panel_values(*overlay, p)
-                                                                 : std::vector<uint16_t>()});
+    values.push_back({panel_values(base, p),
+                      overlay != nullptr ? panel_values(*overlay, p) : std::vector<uint16_t>()});
     if (style.base_labels)
       count_labels(values.back().under, &cells);
     count_labels(values.back().over, &cells);
   }
   const bool grey_bar = !style.base_labels && base.largest > 1;
-  picture.legend = plan_legend(cells, style.look, grey_bar ? &style.window : nullptr, width,
-                               height, scale, kLegendLabels);
+  picture.legend = plan_legend(cells, style.look, grey_bar ? &style.window : nullptr, width, height,
+                               scale, kLegendLabels);
 
   picture.surface.reset(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, legend_bottom(picture.legend)));

@@ -37,7 +37,7 @@ struct ScenePicture {
   Surface surface; // RGB24
   std::vector<Panel> panels;
   Legend legend;
-  double text_scale = 1;     // the size of text and margins against the natural picture's
+  double text_scale = 1; // the size of text and margins against the natural picture's
 };
 
 // What the panels show.
@@ -50,12 +50,12 @@ struct PanelChoice {
 
 // How the values are drawn, and the text around the panels.
 struct PictureStyle {
-  GreyWindow window;        // the base's values drawn black and white, when it is grey
-  bool base_labels = false; // the base is a label map, drawn in its labels' colours
+  GreyWindow window;               // the base's values drawn black and white, when it is grey
+  bool base_labels = false;        // the base is a label map, drawn in its labels' colours
   const LabelLook *look = nullptr; // the labels' colours and names; null for the fixed table
-  int width = 0;            // the picture's width in pixels; 0 for the natural size
-  std::string title;        // above the panels; none when empty
-  bool oblique = false;     // says that the panels follow the scan's nearest world axes
+  int width = 0;                   // the picture's width in pixels; 0 for the natural size
+  std::string title;               // above the panels; none when empty
+  bool oblique = false;            // says that the panels follow the scan's nearest world axes
 };
 
 // At most this many labels are listed in the legend: those covering the most pixels.

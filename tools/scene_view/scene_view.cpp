@@ -1,9 +1,9 @@
 #include "scene_view.h"
 
 #include "axes_report.h"
-#include "library_guard.h"
 #include "label_colours.h"
 #include "label_names.h"
+#include "library_guard.h"
 #include "overlays.h"
 
 #include <algorithm>

@@ -29,29 +29,6 @@ WorldVolume marker_volume() {
   return v;
 }
 
-ScenePicture view_of(ViewRequest request) {
-  ScenePicture picture;
-  std::string error;
-  EXPECT_TRUE(make_view(request, &picture, &error)) << error;
-  return picture;
-}
-
-// The request keeps a pointer to scene: the caller holds the string.
-ViewRequest request_for(const std::string &scene) {
-  ViewRequest r;
-  r.scene = scene.c_str();
-  r.output = "unused.png";
-  return r;
-}
-
-const Panel &panel_named(const ScenePicture &picture, const std::string &name) {
-  for (const Panel &p : picture.panels)
-    if (p.name == name)
-      return p;
-  ADD_FAILURE() << "no " << name << " panel";
-  return picture.panels.front();
-}
-
 // Which side of a panel's middle the white pixels lie: -1 left or up, 1 right or down.
 void white_side(const ScenePicture &picture, const Panel &panel, int *across, int *down) {
   double x = 0, y = 0;

@@ -126,6 +126,9 @@ TEST(SceneView, RefusesBadInputWithAMessage) {
   write_file(dir.file("plain.txt"),
              "Level 0 sector 0\nCenter                  -> (1.0, 2.0, 3.0)\n");
   write_file(dir.file("junk.IM0"), "not a scene at all");
+  write_file(dir.file("colours.txt"), "# value name r g b\n1 a 255 0 0\n2 b 0 300 0\n");
+  write_file(dir.file("twice.txt"), "1 a 255 0 0\n1 b 0 255 0\n");
+  write_file(dir.file("names.txt"), "1 a\nx b\n");
   const std::string out = dir.file("out.png"), s = dir.file("s.IM0");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{dir.file("none.IM0"), "-o", out}, "cannot be opened"},
@@ -148,6 +151,15 @@ TEST(SceneView, RefusesBadInputWithAMessage) {
       {{s, "--at", "1", "2", "-o", out}, "Usage: scene_view"},
       {{s, "--at", "1", "2"}, "Usage: scene_view"},
       {{s, s, "-o", out}, "Usage: scene_view"},
+      {{s, "--colors", dir.file("colours.txt"), "-o", out}, "colours.txt: line 3 is not"},
+      {{s, "--colors", dir.file("twice.txt"), "-o", out}, "twice.txt: line 2 is not"},
+      {{s, "--colors", dir.file("none.txt"), "-o", out}, "cannot read the colour file"},
+      {{s, "--names", dir.file("names.txt"), "-o", out}, "names.txt: "},
+      {{s, "--window", "5", "5", "-o", out}, "Usage: scene_view"},
+      {{s, "--window", "5", "-o", out}, "Usage: scene_view"},
+      {{s, "--size", "199", "-o", out}, "Usage: scene_view"},
+      {{s, "--size", "800px", "-o", out}, "Usage: scene_view"},
+      {{s, "--title", "a", "--title", "b", "-o", out}, "Usage: scene_view"},
   };
   for (const auto &[args, message] : cases) {
     const ProgramRun run = view(args);

@@ -2,6 +2,7 @@
 
 #include "new_scene_header.h"
 #include "scene_file.h"
+#include "scene_view.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -88,4 +89,26 @@ void write_scene_in_order(const std::string &path, const WorldVolume &volume,
 
 uint32_t pixel(const ScenePicture &picture, int x, int y) {
   return picture_pixel(picture.surface.get(), x, y);
+}
+
+ScenePicture view_of(const ViewRequest &request) {
+  ScenePicture picture;
+  std::string error;
+  EXPECT_TRUE(make_view(request, &picture, &error)) << error;
+  return picture;
+}
+
+ViewRequest request_for(const std::string &scene) {
+  ViewRequest r;
+  r.scene = scene.c_str();
+  r.output = "unused.png";
+  return r;
+}
+
+const Panel &panel_named(const ScenePicture &picture, const std::string &name) {
+  for (const Panel &p : picture.panels)
+    if (p.name == name)
+      return p;
+  ADD_FAILURE() << "no " << name << " panel";
+  return picture.panels.front();
 }

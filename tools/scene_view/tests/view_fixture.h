@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene_picture.h"
+#include "view_request.h"
 
 #include <array>
 #include <cstdint>
@@ -60,3 +61,12 @@ bool mean_position(const ScenePicture &picture, const Panel &panel, Keep keep, d
   *y = sy / n;
   return true;
 }
+
+// The picture make_view draws for request, failing the test when it cannot.
+ScenePicture view_of(const ViewRequest &request);
+
+// A request for the picture of scene; it keeps a pointer to scene: the caller holds the string.
+ViewRequest request_for(const std::string &scene);
+
+// The picture's panel of that name; the first, with a test failure, when there is none.
+const Panel &panel_named(const ScenePicture &picture, const std::string &name);
