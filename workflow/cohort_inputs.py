@@ -1,137 +1,350 @@
-"""The subjects of a cohort, read from a sheet (CSV or TSV) or from a BIDS-style folder."""
+"""The subjects of a cohort, read from a sheet (CSV or TSV) or from a BIDS folder, with the label
+maps found for them and the participants' data to join onto the cohort table.
+
+Everything read here is data: an ID or a file name is never given to a shell, and an ID that
+cannot name a folder of the output is refused with a message naming it."""
 
 import csv
 import os
 import re
-from dataclasses import dataclass
+import stat
+from dataclasses import dataclass, field
 from pathlib import Path
+
+_NIFTI = (".nii.gz", ".nii")
+# An ID names a folder and files of the output: letters, digits, '.', '_', '-', not starting with
+# '.' or '-', and short enough that the longest file name made of it fits the usual 255 bytes.
+_ID = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
+_LONGEST_ID = 100
+# Sheet columns that describe the scans; any other column is the participant's data.
+_SCAN_COLUMNS = ("subject", "session", "image", "labels", "names")
+
+
+class CohortError(Exception):
+    """A cohort that cannot be run at all; the text is the whole message for the user."""
+
+
+class _Ambiguous(Exception):
+    """More than one label map fits a scan: the subject is refused rather than a map guessed."""
 
 
 @dataclass(frozen=True)
 class Subject:
-    name: str
+    subject: str  # the label, without "sub-"
+    session: str  # the label, without "ses-"; empty when the scan has no session
     image: str  # absolute paths; labels and names may be empty
     labels: str = ""
     names: str = ""
+    note: str = ""  # how the label map was found, or why there is none
+
+    @property
+    def name(self):
+        """The scan's entities, as BIDS writes them at the start of its file names."""
+        return f"sub-{self.subject}" + (f"_ses-{self.session}" if self.session else "")
 
 
-class CohortError(Exception):
-    """A cohort that cannot be run; the text is the whole message for the user."""
+@dataclass(frozen=True)
+class Rejected:
+    name: str  # the ID as given
+    reason: str
 
 
-# Subject names become folder names and Snakemake wildcards: no separators, no hidden folders.
-_SUBJECT_NAME = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
-_NIFTI = (".nii", ".nii.gz")
+@dataclass
+class Cohort:
+    subjects: list  # Subject, in the sheet's order or by name
+    rejected: list = field(default_factory=list)  # Rejected: rows that fail alone, never run
+    participant_columns: list = field(default_factory=list)
+    participants: dict = field(default_factory=dict)  # subject label -> {column: value}
 
 
-def read_cohort(source):
-    """Subjects of a sheet file or of a BIDS folder, in the sheet's order or by name."""
+@dataclass(frozen=True)
+class Selection:
+    participants: tuple = ()  # labels to keep (with or without "sub-"); empty for all
+    sessions: tuple = ()
+    labels_dir: str = ""  # a derivatives folder searched for label maps
+
+
+def read_cohort(source, selection=Selection()):
     path = Path(source)
-    if path.is_dir():
-        subjects = _read_bids(path)
-    elif path.is_file():
-        subjects = _read_sheet(path)
-    else:
-        raise CohortError(f"{source}: no such file or folder")
-    if not subjects:
-        raise CohortError(f"{source}: no subjects")
-    _check_names(source, subjects)
-    return subjects
-
-
-def _read_sheet(path):
     try:
-        text = path.read_text(encoding="utf-8-sig")
+        kind = os.stat(path).st_mode
+    except OSError as error:
+        raise CohortError(f"{source}: {_reason(error, 'no such file or folder')}") from None
+    if stat.S_ISDIR(kind):
+        cohort = _read_bids(path.absolute(), selection)
+    elif stat.S_ISREG(kind):
+        cohort = _read_sheet(path, selection)
+    else:
+        raise CohortError(f"{source}: not a sheet file or a folder")
+    cohort.subjects, duplicates = _first_of_each(cohort.subjects)
+    cohort.rejected += duplicates
+    if not cohort.subjects and not cohort.rejected:
+        raise CohortError(f"{source}: no subjects" + (" selected" if _selects(selection) else ""))
+    return cohort
+
+
+def _reason(error, missing):
+    return missing if isinstance(error, FileNotFoundError) else error.strerror
+
+
+def _selects(selection):
+    return bool(selection.participants or selection.sessions)
+
+
+def _selected(selection, subject, session):
+    wanted = {_strip(p, "sub-") for p in selection.participants}
+    sessions = {_strip(s, "ses-") for s in selection.sessions}
+    return (not wanted or subject in wanted) and (not sessions or session in sessions)
+
+
+def _strip(label, prefix):
+    return label[len(prefix):] if label.startswith(prefix) else label
+
+
+def _id_problem(kind, value):
+    if not _ID.fullmatch(value):
+        return f"{kind} '{value}' must be letters, digits, '.', '_' or '-', not starting with '.' or '-'"
+    if len(value) > _LONGEST_ID:
+        return f"{kind} '{value[:20]}...' is longer than {_LONGEST_ID} characters"
+    return ""
+
+
+def _first_of_each(subjects):
+    seen, kept, duplicates = set(), [], []
+    for s in subjects:
+        if s.name in seen:
+            duplicates.append(Rejected(s.name, f"{s.name} appears more than once"))
+        else:
+            seen.add(s.name)
+            kept.append(s)
+    return kept, duplicates
+
+
+def source_problem(path):
+    """Why an input file cannot be read as a scan, or "": a symbolic link is followed to a file
+    only, and a loop is refused."""
+    try:
+        resolved = os.path.realpath(path, strict=True)
+        kind = os.stat(resolved).st_mode
+    except OSError as error:
+        if error.errno == 40:  # ELOOP
+            return f"{path}: a loop of symbolic links"
+        return f"{path}: {_reason(error, 'no such file')}"
+    return "" if stat.S_ISREG(kind) else f"{path}: not a regular file"
+
+
+# Sheets
+
+
+def _read_sheet(path, selection):
+    try:
+        with open(path, encoding="utf-8-sig", newline="") as f:
+            text = f.read(64 << 20)  # a sheet of 10,000 rows is a few MB; a device is not read on
     except (OSError, UnicodeDecodeError) as error:
         raise CohortError(f"{path}: cannot be read ({error})") from None
     header = text.partition("\n")[0]
     tabbed = path.suffix.lower() == ".tsv" or ("\t" in header and "," not in header)
-    rows = csv.DictReader(text.splitlines(), delimiter="\t" if tabbed else ",")
-    columns = [c.strip() for c in rows.fieldnames or []]
+    rows = csv.reader(text.splitlines(), delimiter="\t" if tabbed else ",")
+    columns = [c.strip() for c in next(rows, [])]
     for needed in ("subject", "image"):
         if needed not in columns:
             raise CohortError(f"{path}: no '{needed}' column (the sheet needs subject and image)")
-    rows.fieldnames = columns
     base = path.absolute().parent
-    subjects = []
-    for line, row in enumerate(rows, start=2):
-        cell = {k: (v or "").strip() for k, v in row.items() if k is not None}
+    extra = [c for c in columns if c and c not in _SCAN_COLUMNS]
+    cohort = Cohort([], participant_columns=extra)
+    for line, values in enumerate(rows, start=2):
+        cell = {c: v.strip() for c, v in zip(columns, values)}
         if not any(cell.values()):
             continue
-        if not cell["image"]:
-            raise CohortError(f"{path}:{line}: subject '{cell['subject']}' has no image")
-        if cell.get("names") and not cell.get("labels"):
-            raise CohortError(f"{path}:{line}: subject '{cell['subject']}' has names but no labels")
-        subjects.append(
-            Subject(
-                cell["subject"],
-                _absolute(base, cell["image"]),
-                _absolute(base, cell.get("labels", "")),
-                _absolute(base, cell.get("names", "")),
-            )
-        )
-    return subjects
+        subject = _strip(cell["subject"], "sub-")
+        session = _strip(cell.get("session", ""), "ses-")
+        if not _selected(selection, subject, session):
+            continue
+        problem = _row_problem(cell, subject, session)
+        if problem:
+            cohort.rejected.append(Rejected(cell["subject"] or f"line {line}", f"line {line}: {problem}"))
+            continue
+        labels = _absolute(base, cell.get("labels", ""))
+        names = _absolute(base, cell.get("names", ""))
+        note = ""
+        if not labels and selection.labels_dir:
+            try:
+                labels, names, note = _derivative_labels(Path(selection.labels_dir), subject, session)
+            except _Ambiguous as error:
+                cohort.rejected.append(Rejected(cell["subject"], f"line {line}: {error}"))
+                continue
+        cohort.subjects.append(
+            Subject(subject, session, _absolute(base, cell["image"]), labels, names, note))
+        cohort.participants.setdefault(subject, {c: cell.get(c, "") for c in extra})
+    return cohort
+
+
+def _row_problem(cell, subject, session):
+    problem = _id_problem("subject", subject)
+    if not problem and session:
+        problem = _id_problem("session", session)
+    if not problem and not cell["image"]:
+        problem = "no image"
+    if not problem and cell.get("names") and not cell.get("labels"):
+        problem = "names but no labels"
+    return problem
 
 
 def _absolute(base, value):
     return os.path.normpath(base / value) if value else ""
 
 
-def _strip_nifti(name):
-    for suffix in sorted(_NIFTI, key=len, reverse=True):
+# BIDS folders
+
+
+def _nifti_stem(name):
+    for suffix in _NIFTI:
         if name.endswith(suffix):
             return name[: -len(suffix)]
     return None
 
 
-def _read_bids(root):
+def _entities(stem):
+    """The key-value entities and the suffix of a BIDS file name stem."""
+    parts = stem.split("_")
+    pairs = dict(p.split("-", 1) for p in parts[:-1] if "-" in p)
+    return pairs, parts[-1]
+
+
+def _folders(parent, pattern):
+    """Sub-folders matching a name pattern; linked folders are not followed."""
+    try:
+        entries = sorted(os.scandir(parent), key=lambda e: e.name)
+    except OSError:
+        return []
+    return [Path(e.path) for e in entries if e.is_dir(follow_symlinks=False) and re.fullmatch(pattern, e.name)]
+
+
+def _files(folder):
+    try:
+        return sorted(e.name for e in os.scandir(folder) if not e.is_dir(follow_symlinks=False))
+    except OSError:
+        return []
+
+
+def _anat_folders(root):
+    for subject_folder in _folders(root, r"sub-.+"):
+        yield from ((subject_folder, a) for a in _folders(subject_folder, "anat"))
+        for session_folder in _folders(subject_folder, r"ses-.+"):
+            yield from ((subject_folder, a) for a in _folders(session_folder, "anat"))
+
+
+def _read_bids(root, selection):
     """One subject per `*_T1w` image of sub-*/anat or sub-*/ses-*/anat, named by its entities."""
-    root = root.absolute()
-    subjects = []
-    anat_folders = sorted(root.glob("sub-*/anat")) + sorted(root.glob("sub-*/ses-*/anat"))
-    for anat in anat_folders:
-        files = sorted(p.name for p in anat.iterdir() if p.is_file())
+    labels_dir = Path(selection.labels_dir) if selection.labels_dir else root / "derivatives"
+    cohort = _read_participants(root)
+    for _, anat in _anat_folders(root):
+        files = _files(anat)
         for image in files:
-            stem = _strip_nifti(image)
+            stem = _nifti_stem(image)
             if stem is None or not stem.endswith("_T1w"):
                 continue
-            entities = stem[: -len("_T1w")]
-            maps = [f for f in files if f.startswith(entities + "_") and _is_dseg(f)]
-            if len(maps) > 1:
-                raise CohortError(f"{anat}: more than one label map for {image}: {', '.join(maps)}")
-            labels = str(anat / maps[0]) if maps else ""
-            lookup = anat / (_strip_nifti(maps[0]) + ".tsv") if maps else None
-            names = str(lookup) if lookup and lookup.is_file() else ""
-            subjects.append(Subject(entities, str(anat / image), labels, names))
-    return sorted(subjects, key=lambda s: s.name)
+            entities, _ = _entities(stem)
+            subject, session = entities.get("sub", ""), entities.get("ses", "")
+            if not _selected(selection, subject, session):
+                continue
+            name = stem[: -len("_T1w")]
+            problem = _id_problem("subject", subject) or (session and _id_problem("session", session))
+            if problem:
+                cohort.rejected.append(Rejected(name, problem))
+                continue
+            try:
+                labels, names, note = _label_map(anat, files, name)
+                if not labels:
+                    labels, names, note = _derivative_labels(labels_dir, subject, session)
+            except _Ambiguous as error:
+                cohort.rejected.append(Rejected(name, str(error)))
+                continue
+            cohort.subjects.append(Subject(subject, session, str(anat / image), labels, names, note))
+    cohort.subjects.sort(key=lambda s: s.name)
+    return cohort
 
 
-def _is_dseg(name):
-    stem = _strip_nifti(name)
-    return stem is not None and stem.endswith("_dseg")
+def _label_map(anat, files, prefix):
+    """The `<prefix>[_desc-...]_dseg.nii[.gz]` beside the image and its lookup table."""
+    maps = [f for f in files if f.startswith(prefix + "_") and (_nifti_stem(f) or "").endswith("_dseg")]
+    if len(maps) > 1:
+        raise _Ambiguous(f"more than one label map: {', '.join(maps)}")
+    if not maps:
+        return "", "", ""
+    return str(anat / maps[0]), _lookup_for(anat, maps[0]), f"label map {maps[0]}"
+
+
+def _derivative_labels(labels_dir, subject, session):
+    """A label map of the subject (and session) anywhere in a derivatives folder, matched by its
+    entities: the same sub and ses, any desc, nothing else."""
+    found = []
+    for root, folders, files in os.walk(labels_dir):
+        folders[:] = sorted(f for f in folders if not os.path.islink(os.path.join(root, f)))
+        for f in sorted(files):
+            stem = _nifti_stem(f)
+            if stem is None:
+                continue
+            entities, suffix = _entities(stem)
+            if (suffix == "dseg" and entities.get("sub") == subject
+                    and entities.get("ses", "") == session and set(entities) <= {"sub", "ses", "desc"}):
+                found.append(Path(root) / f)
+    if len(found) > 1:
+        raise _Ambiguous("more than one label map: " + ", ".join(str(p) for p in found))
+    if not found:
+        return "", "", "no label map found"
+    return str(found[0]), _lookup_for(found[0].parent, found[0].name), f"label map {found[0]}"
+
+
+def _lookup_for(folder, map_name):
+    """The map's own `*_dseg.tsv`, else the dataset's `desc-<d>_dseg.tsv` or `dseg.tsv` at the top
+    of the dataset holding it (the folder above sub-*)."""
+    own = folder / (_nifti_stem(map_name) + ".tsv")
+    if own.is_file():
+        return str(own)
+    top = next((p.parent for p in folder.parents if p.name.startswith("sub-")), None)
+    desc = _entities(_nifti_stem(map_name))[0].get("desc")
+    for name in ([f"desc-{desc}_dseg.tsv"] if desc else []) + ["dseg.tsv"]:
+        if top is not None and (top / name).is_file():
+            return str(top / name)
+    return ""
+
+
+def _read_participants(root):
+    """participants.tsv of the dataset: participant_id, then the columns to join."""
+    path = root / "participants.tsv"
+    cohort = Cohort([])
+    if not path.is_file():
+        return cohort
+    try:
+        with open(path, encoding="utf-8-sig", newline="") as f:
+            rows = list(csv.reader(f.read(64 << 20).splitlines(), delimiter="\t"))
+    except (OSError, UnicodeDecodeError) as error:
+        raise CohortError(f"{path}: cannot be read ({error})") from None
+    if not rows or rows[0][:1] != ["participant_id"]:
+        raise CohortError(f"{path}: the first column must be participant_id")
+    cohort.participant_columns = [c.strip() for c in rows[0][1:]]
+    for values in rows[1:]:
+        if values and values[0].strip():
+            cohort.participants[_strip(values[0].strip(), "sub-")] = {
+                c: (values[i + 1].strip() if i + 1 < len(values) else "")
+                for i, c in enumerate(cohort.participant_columns)}
+    return cohort
 
 
 def write_lookup(bids_table, output):
     """The `<value> <name>` lines of a BIDS lookup table (`index` and `name` columns); blanks in a
     name become underscores, so the name stays one word."""
     with open(bids_table, newline="", encoding="utf-8-sig") as f:
-        rows = csv.DictReader(f, delimiter="\t")
+        rows = csv.DictReader(f.read(16 << 20).splitlines(), delimiter="\t")
         if not {"index", "name"} <= set(rows.fieldnames or []):
             raise CohortError(f"{bids_table}: no 'index' and 'name' columns")
         lines = [f"{r['index'].strip()} {'_'.join(r['name'].split())}\n" for r in rows]
     part = output + ".part"
-    with open(part, "w", encoding="utf-8") as f:
-        f.writelines(lines)
-    os.replace(part, output)
-
-
-def _check_names(source, subjects):
-    seen = set()
-    for s in subjects:
-        if not _SUBJECT_NAME.fullmatch(s.name):
-            raise CohortError(
-                f"{source}: subject name '{s.name}' must be letters, digits, '.', '_' or '-'"
-            )
-        if s.name in seen:
-            raise CohortError(f"{source}: subject '{s.name}' appears twice")
-        seen.add(s.name)
+    try:
+        with open(part, "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        os.replace(part, output)
+    finally:
+        if os.path.exists(part):
+            os.unlink(part)

@@ -1,83 +1,65 @@
-"""Where a subject's results live, and whether a subject's run is complete or why it is not."""
+"""Where a subject's results live in the output folder, a BIDS derivative dataset:
+
+    dataset_description.json  cohort.csv  report.html
+    sub-<s>/[ses-<t>/]anat/sub-<s>[_ses-<t>]_desc-octant_morph.tsv (and .json, its columns)
+    sub-<s>/[ses-<t>/]anat/sub-<s>[_ses-<t>]_desc-landmarks_mask.nii.gz
+    sub-<s>/figures/sub-<s>[_ses-<t>]_desc-octant_T1w.png
+    sub-<s>/[ses-<t>/]koralin/   the programs' own files, each step's log, the subject's result
+
+All paths are relative to the output folder."""
 
 import os
 from dataclasses import dataclass
 
 TABLE = "cohort.csv"
 REPORT = "report.html"
-
-
-def has_labels(subject):
-    return bool(subject.labels)
-
-
-def has_bids_lookup(subject):
-    """A BIDS lookup table (`*_dseg.tsv`: a header, then index and name columns), which
-    octant_table cannot read as it is."""
-    return subject.names.endswith(".tsv")
+DESCRIPTION = "dataset_description.json"
+WORK = ".koralin"  # the run's own files: configuration, subject list, lock, Slurm logs
 
 
 @dataclass(frozen=True)
-class Step:
-    name: str  # the Snakemake rule, and its log file logs/<name>.log
-    outputs: tuple  # file names in the subject's folder
-    applies: object = None  # a test of the subject; None for every subject
+class SubjectPaths:
+    folder: str  # sub-<s> or sub-<s>/ses-<t>
+    result: str  # the record of the subject's run, written last
+    logs: str  # a folder: <step>.log for each step
+    labels_scene: str
+    names: str
+    mask: str
+    octant_table: str  # octant_table's CSV
+    axes_report: str  # octant_axes -v
+    landmarks_scene: str
+    underlay: str
+    morph_table: str  # the derivative's table and its sidecar
+    morph_sidecar: str
+    landmarks: str
+    picture: str
 
 
-# In the order they run, so the first incomplete step of a subject is the one that failed.
-STEPS = (
-    Step("import_image", ("image.IM0",)),
-    Step("import_labels", ("labels.IM0",), has_labels),
-    Step("lookup", ("names.txt",), has_bids_lookup),
-    Step("import_mask", ("mask.BIM",)),
-    Step("table", ("octant_table.csv",)),
-    Step("landmarks", ("landmarks.BIM", "axes.txt")),
-    Step("export", ("landmarks.nii.gz",)),
-    Step("picture", ("picture.png",)),
-)
+def subject_folder(subject):
+    return f"sub-{subject.subject}" + (f"/ses-{subject.session}" if subject.session else "")
 
 
-def subject_file(subject_name, file_name):
-    return f"{subject_name}/{file_name}"
+def subject_paths(subject):
+    folder = subject_folder(subject)
+    work = f"{folder}/koralin"
+    anat = f"{folder}/anat/{subject.name}"
+    return SubjectPaths(
+        folder=folder,
+        result=f"{work}/result.json",
+        logs=f"{work}/logs",
+        labels_scene=f"{work}/labels.IM0",
+        names=f"{work}/names.txt",
+        mask=f"{work}/mask.BIM",
+        octant_table=f"{work}/octant_table.csv",
+        axes_report=f"{work}/axes.txt",
+        landmarks_scene=f"{work}/landmarks.BIM",
+        underlay=f"{work}/underlay.IM0",
+        morph_table=f"{anat}_desc-octant_morph.tsv",
+        morph_sidecar=f"{anat}_desc-octant_morph.json",
+        landmarks=f"{anat}_desc-landmarks_mask.nii.gz",
+        picture=f"sub-{subject.subject}/figures/{subject.name}_desc-octant_T1w.png",
+    )
 
 
-def log_file(subject_name, step_name):
-    return f"{subject_name}/logs/{step_name}.log"
-
-
-def subject_steps(subject):
-    return [s for s in STEPS if s.applies is None or s.applies(subject)]
-
-
-def subject_outputs(subject):
-    return [subject_file(subject.name, f) for s in subject_steps(subject) for f in s.outputs]
-
-
-def subject_sources(subject):
-    return [p for p in (subject.image, subject.labels, subject.names) if p]
-
-
-def subject_failure(subject, root):
-    """None when every result of the subject exists and is newer than its sources; otherwise the
-    message of the step that failed (its log's last non-empty line), or why nothing ran."""
-    sources = subject_sources(subject)
-    newest_source = max((os.path.getmtime(p) for p in sources if os.path.exists(p)), default=0)
-    for step in subject_steps(subject):
-        outputs = [os.path.join(root, subject_file(subject.name, f)) for f in step.outputs]
-        if all(os.path.exists(p) and os.path.getmtime(p) >= newest_source for p in outputs):
-            continue
-        message = _last_line(os.path.join(root, log_file(subject.name, step.name)))
-        if message:
-            return f"{step.name} failed: {message}"
-        missing = [p for p in sources if not os.path.exists(p)]
-        return f"{missing[0]}: no such file" if missing else f"{step.name} did not complete"
-    return None
-
-
-def _last_line(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as log:
-            lines = [line.strip() for line in log if line.strip()]
-    except OSError:
-        return ""
-    return lines[-1] if lines else ""
+def log_file(subject, step_name):
+    return os.path.join(subject_paths(subject).logs, f"{step_name}.log")

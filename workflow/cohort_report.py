@@ -12,7 +12,7 @@ import subprocess
 import time
 from dataclasses import dataclass
 
-from cohort_layout import TABLE, subject_file
+from cohort_layout import TABLE, subject_paths
 
 PROGRAMS = ("scene_import", "octant_table", "octant_axes", "scene_export", "scene_view")
 
@@ -34,15 +34,16 @@ class Figures:
     flatness: float
 
 
-def subject_figures(subject_name):
+def subject_figures(subject):
     """The main figures of a subject, from its octant table and its octant_axes report."""
+    paths = subject_paths(subject)
     labels, voxels = set(), 0
-    with open(subject_file(subject_name, "octant_table.csv"), newline="", encoding="utf-8") as f:
+    with open(paths.octant_table, newline="", encoding="utf-8") as f:
         for row in csv.DictReader(f):
             if row["sector"] == "0":
                 labels.add(row["label"])
                 voxels += int(row["voxels"])
-    with open(subject_file(subject_name, "axes.txt"), encoding="utf-8") as f:
+    with open(paths.axes_report, encoding="utf-8") as f:
         report = f.read()
     centre = _numbers(report, "Center")
     eigen = _numbers(report, "Eigenvalues")
@@ -95,13 +96,14 @@ def _cell(value, numeric=False):
 
 
 def _subject_row(subject):
-    f = subject_figures(subject.name)
-    picture = html.escape(subject_file(subject.name, "picture.png"), quote=True)
+    f = subject_figures(subject)
+    picture = html.escape(subject_paths(subject).picture, quote=True)
     centre = ", ".join(f"{v:.2f}" for v in f.centre)
     cells = [
         _cell(subject.name),
         _cell(os.path.basename(subject.image)),
-        _cell(os.path.basename(subject.labels) if subject.labels else "threshold of the image"),
+        _cell(os.path.basename(subject.labels) if subject.labels
+              else f"threshold of the image ({subject.note})" if subject.note else "threshold of the image"),
         _cell(f.labels if subject.labels else "", True),
         _cell(f.voxels, True),
         _cell(f"({centre})", True),

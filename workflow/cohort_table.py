@@ -1,14 +1,16 @@
-"""The cohort table: every subject's octant table under one header, with a first column subject."""
+"""The cohort table: every subject's octant table under one header, led by the subject, its
+session and the participant's data (participants.tsv, or a sheet's other columns)."""
 
 import csv
 import os
 
 
-def write_cohort_table(tables, output):
-    """tables maps subject names to their octant_table CSV files, in the order of the rows."""
+def write_cohort_table(tables, participant_columns, participants, output):
+    """tables: (Subject, its octant_table CSV) in the order of the rows; participants: subject
+    label -> {column: value}."""
     header = None
     rows = []
-    for subject, path in tables.items():
+    for subject, path in tables:
         with open(path, newline="", encoding="utf-8") as f:
             reader = csv.reader(f)
             this_header = next(reader, None)
@@ -18,11 +20,17 @@ def write_cohort_table(tables, output):
                 header = this_header
             elif this_header != header:
                 raise ValueError(f"{path}: columns differ from the other subjects' tables")
-            rows += [[subject] + row for row in reader]
+            known = participants.get(subject.subject, {})
+            lead = [subject.subject, subject.session] + [known.get(c, "") for c in participant_columns]
+            rows += [lead + row for row in reader]
     part = output + ".part"
-    with open(part, "w", newline="", encoding="utf-8") as f:
-        writer = csv.writer(f, lineterminator="\n")
-        # Without any subject there are no columns to copy: the table is the subject column only.
-        writer.writerow(["subject"] + (header or []))
-        writer.writerows(rows)
-    os.replace(part, output)
+    try:
+        with open(part, "w", newline="", encoding="utf-8") as f:
+            writer = csv.writer(f, lineterminator="\n")
+            # Without any subject there are no columns to copy: the table is the leading columns.
+            writer.writerow(["subject", "session", *participant_columns, *(header or [])])
+            writer.writerows(rows)
+        os.replace(part, output)
+    finally:
+        if os.path.exists(part):
+            os.unlink(part)
