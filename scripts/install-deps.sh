@@ -16,7 +16,9 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   python3-nibabel
   mricron-data
   # the cohort workflow: its engine, a one-node Slurm cluster for its test, a browser for its report
-  snakemake munge slurmctld slurmd slurm-client chromium python3-pil)
+  snakemake munge slurmctld slurmd slurm-client chromium python3-pil
+  # the BIDS validator that the cohort tests check the derivative and their input with
+  python3-bids-validator)
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang-16 libclang-rt-16-dev)

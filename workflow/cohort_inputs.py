@@ -5,6 +5,7 @@ Everything read here is data: an ID or a file name is never given to a shell, an
 cannot name a folder of the output is refused with a message naming it."""
 
 import csv
+import io
 import os
 import re
 import stat
@@ -144,7 +145,7 @@ def _read_sheet(path, selection):
         raise CohortError(f"{path}: cannot be read ({error})") from None
     header = text.partition("\n")[0]
     tabbed = path.suffix.lower() == ".tsv" or ("\t" in header and "," not in header)
-    rows = csv.reader(text.splitlines(), delimiter="\t" if tabbed else ",")
+    rows = csv.reader(io.StringIO(text), delimiter="\t" if tabbed else ",")
     columns = [c.strip() for c in next(rows, [])]
     for needed in ("subject", "image"):
         if needed not in columns:
@@ -318,7 +319,7 @@ def _read_participants(root):
         return cohort
     try:
         with open(path, encoding="utf-8-sig", newline="") as f:
-            rows = list(csv.reader(f.read(64 << 20).splitlines(), delimiter="\t"))
+            rows = list(csv.reader(io.StringIO(f.read(64 << 20)), delimiter="\t"))
     except (OSError, UnicodeDecodeError) as error:
         raise CohortError(f"{path}: cannot be read ({error})") from None
     if not rows or rows[0][:1] != ["participant_id"]:
@@ -336,7 +337,7 @@ def write_lookup(bids_table, output):
     """The `<value> <name>` lines of a BIDS lookup table (`index` and `name` columns); blanks in a
     name become underscores, so the name stays one word."""
     with open(bids_table, newline="", encoding="utf-8-sig") as f:
-        rows = csv.DictReader(f.read(16 << 20).splitlines(), delimiter="\t")
+        rows = csv.DictReader(io.StringIO(f.read(16 << 20)), delimiter="\t")
         if not {"index", "name"} <= set(rows.fieldnames or []):
             raise CohortError(f"{bids_table}: no 'index' and 'name' columns")
         lines = [f"{r['index'].strip()} {'_'.join(r['name'].split())}\n" for r in rows]

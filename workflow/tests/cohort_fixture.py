@@ -4,9 +4,16 @@ tests share: running koralin_cohort, the octant tables made by hand, and the fil
 import csv
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 import nibabel as nib
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+
+from cohort_inputs import Subject  # noqa: E402
+from cohort_layout import subject_paths  # noqa: E402
 
 TEMPLATES = Path("/usr/share/mricron/templates")
 BIN = Path(os.environ["KORALIN_BIN"])  # the build's programs, koralin_cohort among them
@@ -89,3 +96,21 @@ def file_times(folder):
     return {str(p.relative_to(folder)): p.stat().st_mtime_ns
             for p in folder.rglob("*") if p.is_file() and ".snakemake" not in p.parts
             and ".koralin" not in p.parts}
+
+
+def sheet_paths(name, session=""):
+    """Where the results of a sheet's subject are, relative to the output folder."""
+    return subject_paths(Subject(name, session, ""))
+
+
+def small_scan(path, dtype=np.uint8, scale=1.0, offset=0.0, shape=(12, 14, 10)):
+    """A ball in a small scan with 2 mm voxels: values 10..100 inside, 0 outside, as dtype after
+    scale and offset. Quick to run; the ball's label map is the values of at least 50."""
+    grid = np.indices(shape).astype(float)
+    centre = (np.array(shape) - 1) / 2
+    radius = np.sqrt(sum(((g - c) / (c * 0.8)) ** 2 for g, c in zip(grid, centre)))
+    values = np.where(radius <= 1, 100 - 90 * radius, 0) * scale + offset
+    affine = np.diag([2.0, 2.0, 2.0, 1.0])
+    affine[:3, 3] = -np.array(shape)
+    nib.save(nib.Nifti1Image(values.astype(dtype), affine), str(path))
+    return str(path)

@@ -19,7 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import browser_check  # noqa: E402
 from cohort_fixture import (BIN, LEVELS, file_times, make_cohort, read_rows, run_cohort,  # noqa: E402
-                            run_tool, sheet_subjects, table_by_hand)
+                            run_tool, sheet_paths, sheet_subjects, table_by_hand)
 
 GOOD = ["aal", "brodmann", "brain"]
 FAILED = ["truncated", "unknown-labels"]
@@ -46,9 +46,9 @@ class LocalCohort(unittest.TestCase):
             f"report {self.out}/report.html\n",
         )
         for subject in GOOD:
-            self.assertTrue((self.out / subject / "picture.png").is_file(), subject)
-        # Nothing of the failed job is left, nor any half-written file anywhere.
-        self.assertFalse((self.out / "truncated" / "image.IM0").exists())
+            self.assertTrue((self.out / sheet_paths(subject).picture).is_file(), subject)
+        # Nothing of the failed step is left, nor any half-written file anywhere.
+        self.assertFalse((self.out / sheet_paths("truncated").mask).exists())
         self.assertEqual(list(self.out.rglob("*.part")), [])
 
     def test_the_table_is_the_union_of_the_subjects_octant_tables(self):
@@ -58,8 +58,8 @@ class LocalCohort(unittest.TestCase):
                 continue
             rows = table_by_hand(self.out.parent / "by-hand" / row["subject"], row["image"],
                                  row["labels"], row["names"])
-            union = union or [["subject"] + rows[0]]
-            union += [[row["subject"]] + r for r in rows[1:]]
+            union = union or [["subject", "session"] + rows[0]]
+            union += [[row["subject"], ""] + r for r in rows[1:]]
         self.assertEqual(read_rows(self.out / "cohort.csv"), union)
 
     def test_the_report_shows_each_subject_the_failure_and_the_versions_in_a_browser(self):
@@ -67,15 +67,16 @@ class LocalCohort(unittest.TestCase):
             self.skipTest("chromium is not installed")
         report = (self.out / "report.html").read_text()
         for subject in GOOD:
-            self.assertIn(f'src="{subject}/picture.png"', report)
-        # Each failed subject with the message of the program whose job failed.
-        for subject, step, scan in [("truncated", "import_image", "truncated.nii"),
-                                    ("unknown-labels", "import_labels", "no_such_dseg.nii.gz")]:
-            message = run_tool("scene_import", "--nifti", self.sheet.parent / scan, "--bits", "16",
-                               "-o", self.out.parent / "scene").stderr.strip()
-            self.assertTrue(message)
-            self.assertIn(f"<td>{subject}</td><td>{step} failed: {html.escape(message)}</td>",
-                          report)
+            self.assertIn(f'src="{sheet_paths(subject).picture}"', report)
+        # A failed subject with the message of the program whose step failed, or of the scan that
+        # is not there.
+        message = run_tool("scene_import", "--nifti", self.sheet.parent / "truncated.nii",
+                           "--threshold", "1", "-o", self.out.parent / "scene").stderr.strip()
+        self.assertTrue(message)
+        self.assertIn(f"<td>sub-truncated</td><td>import_mask failed: {html.escape(message)}</td>",
+                      report)
+        self.assertIn(f"<td>sub-unknown-labels</td><td>inputs: {self.sheet.parent}/"
+                      "no_such_dseg.nii.gz: no such file</td>", report)
         for program in ("scene_import", "octant_table", "octant_axes", "scene_export", "scene_view"):
             self.assertRegex(report, rf"<td>{program}</td><td>[^<]*</td><td>{BIN}/{program}</td>")
         self.assertNotRegex(report, r'(src|href)="(https?:)?//')  # works offline
@@ -87,26 +88,28 @@ class LocalCohort(unittest.TestCase):
         for row in sheet_subjects(self.sheet):
             if row["subject"] in GOOD:
                 scan = nib.load(row["image"])
-                landmarks = nib.load(self.out / row["subject"] / "landmarks.nii.gz")
+                landmarks = nib.load(self.out / sheet_paths(row["subject"]).landmarks)
                 self.assertEqual(landmarks.shape, scan.shape, row["subject"])
                 np.testing.assert_allclose(landmarks.affine, scan.affine, atol=1e-5)
                 # Levels 0 and 1: the whole object and up to eight sectors, a voxel each.
                 self.assertIn(np.count_nonzero(landmarks.get_fdata()), range(2, 10))
 
-    def test_a_second_run_does_nothing_and_a_deleted_output_alone_is_redone(self):
+    def test_a_second_run_does_nothing_and_a_deleted_output_redoes_its_subject_alone(self):
         def rerun():
             before = file_times(self.out)
             again = run_cohort(self.sheet, self.out, "--cores", "4", "--levels", LEVELS,
                                "--keep-going")
             self.assertEqual(again.stdout, self.first.stdout)
             after = file_times(self.out)
-            # The failed subjects are tried again each time; only their logs can change.
-            return sorted(f for f in after if before.get(f) != after[f]
-                          and f.split("/")[0] not in FAILED)
+            # The failed subjects are tried again each time; the group's files are made again.
+            return {f.split("/")[0] for f in after if before.get(f) != after[f]
+                    and f.split("/")[0] not in [f"sub-{n}" for n in FAILED]
+                    and "/" in f}
 
-        self.assertEqual(rerun(), [])
-        (self.out / "brodmann" / "landmarks.nii.gz").unlink()
-        self.assertEqual(rerun(), ["brodmann/landmarks.nii.gz", "brodmann/logs/export.log"])
+        self.assertEqual(rerun(), set())
+        (self.out / sheet_paths("brodmann").landmarks).unlink()
+        self.assertEqual(rerun(), {"sub-brodmann"})
+        self.assertTrue((self.out / sheet_paths("brodmann").landmarks).is_file())
 
     def test_an_interrupted_run_goes_on_without_redoing_what_was_finished(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -117,10 +120,10 @@ class LocalCohort(unittest.TestCase):
             run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, start_new_session=True)
             deadline = time.monotonic() + 300
-            while not (pictures := list(out.glob("*/picture.png"))) and run.poll() is None:
+            while not (pictures := list(out.glob("*/koralin/result.json"))) and run.poll() is None:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
-            # The picture counts as finished once Snakemake has recorded its job, however long a
+            # A subject counts as finished once Snakemake has recorded its job, however long a
             # loaded machine takes to get there.
             records = [out / ".snakemake" / "metadata" /
                        base64.urlsafe_b64encode(str(p.relative_to(out)).encode()).decode()
@@ -146,7 +149,7 @@ class LocalCohort(unittest.TestCase):
             sheet.write_text(f"subject,image\ntruncated,{self.sheet.parent / 'truncated.nii'}\n")
             stopped = run_cohort(sheet, Path(folder) / "out", "--cores", "2")
             self.assertEqual(stopped.returncode, 1)
-            self.assertIn("Error in rule import_image", stopped.stderr)
+            self.assertIn("sub-truncated: import_mask failed: scene_import: ", stopped.stderr)
             self.assertEqual(stopped.stdout, "koralin_cohort: 0 subjects done, 1 failed; "
                                              "no table or report made\n")
             self.assertFalse((Path(folder) / "out" / "report.html").exists())
@@ -170,11 +173,11 @@ class LocalCohort(unittest.TestCase):
             names = {"4": "primary_motor", "17": "primary_visual"}
             sheet_run = read_rows(self.out / "cohort.csv")
             expected = [sheet_run[0]]
-            for subject, name in [("sub-brain_ses-1", "brain"), ("sub-brodmann", "brodmann")]:
+            for subject, session in [("brain", "1"), ("brodmann", "")]:
                 for r in sheet_run[1:]:
-                    if r[0] == name:
-                        label_name = names.get(r[1], "") if name == "brodmann" else r[2]
-                        expected.append([subject, r[1], label_name] + r[3:])
+                    if r[0] == subject:
+                        label_name = names.get(r[2], "") if subject == "brodmann" else r[3]
+                        expected.append([subject, session, r[2], label_name] + r[4:])
             self.assertEqual(read_rows(Path(folder) / "out" / "cohort.csv"), expected)
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """koralin_cohort --slurm through a real one-node Slurm cluster started for the test."""
 
+import math
 import os
 import shutil
 import subprocess
@@ -40,37 +41,27 @@ class SlurmCohort(unittest.TestCase):
         os.environ["SLURM_CONF"] = str(self.cluster / "slurm.conf")
         self.addCleanup(os.environ.pop, "SLURM_CONF")
 
-    def test_the_same_cohort_through_slurm_gives_the_same_table_and_report(self):
+    def test_batches_of_subjects_through_slurm_give_the_same_table_and_report(self):
         sheet = make_cohort(self.root / "input")
         local = run_cohort(sheet, self.root / "local", "--cores", "4", "--levels", LEVELS,
                            "--keep-going")
-        slurm = run_cohort(sheet, self.root / "slurm", "--slurm", "--cores", "8", "--levels",
-                           LEVELS, "--keep-going")
+        slurm = run_cohort(sheet, self.root / "slurm", "--slurm", "--batch", "2", "--cores", "2",
+                           "--levels", LEVELS, "--keep-going")
         self.assertEqual(slurm.returncode, 1, slurm.stderr[-3000:])
         self.assertEqual(slurm.stdout, local.stdout.replace("/local/", "/slurm/"))
         self.assertEqual(read_rows(self.root / "slurm" / "cohort.csv"),
                          read_rows(self.root / "local" / "cohort.csv"))
         report = (self.root / "slurm" / "report.html").read_text()
-        self.assertIn("import_image failed: ", report)
+        self.assertIn("import_mask failed: ", report)
         self.assertIn("<td>jobs ran on</td><td>Slurm jobs (slurm", report)
 
-        # Every step of the three good subjects ran as a Slurm job, and the imports of the bad
-        # subjects failed as Slurm jobs. The group steps run where koralin_cohort runs.
+        # The cluster's own records: five subjects in batches of two are three submissions, each
+        # asking for the batch's two cores at a time. A bad scan fails its subject, not its batch.
         jobs = (self.cluster / "jobcomp.txt").read_text().splitlines()
-        names = [field.partition("=")[2] for line in jobs for field in line.split()
-                 if field.startswith("Name=")]
-        states = {n: line for n, line in zip(names, jobs)}
-        steps = {"import_image", "import_labels", "import_mask", "table", "landmarks", "export",
-                 "picture"}
-        for subject, ran in {"aal": steps, "brodmann": steps,
-                             "brain": steps - {"import_labels"}}.items():
-            self.assertEqual({n.split("-")[1] for n in names if n.endswith("-" + subject)}, ran)
-        for step in ("import_image", "import_mask"):  # both read the truncated scan
-            self.assertIn("JobState=FAILED", states[f"koralin-{step}-truncated"])
-        for step in ("import_labels", "import_mask"):  # both read the absent label map
-            self.assertIn("JobState=FAILED", states[f"koralin-{step}-unknown-labels"])
-        self.assertIn("JobState=COMPLETED", states["koralin-import_image-unknown-labels"])
-        self.assertEqual(len(names), 7 + 7 + 6 + 2 + 3)
+        self.assertEqual(len(jobs), math.ceil(5 / 2), jobs)
+        for job in jobs:
+            self.assertRegex(job, r"Name=koralin-batch-\S+ JobState=COMPLETED")
+            self.assertRegex(job, r"ProcCnt=[12] ")
 
 
 if __name__ == "__main__":
