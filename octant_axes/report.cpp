@@ -2,36 +2,19 @@
 
 #include "principal_axes.h"
 
-ReportFrame report_frame(const SceneRecord &scn) {
-  ReportFrame f{};
-  const int d = scn.dimension;
-  if (!scn.domain_valid || scn.domain == nullptr || (d != 3 && d != 4))
-    return f;
-  f.convert = true;
-  for (int i = 0; i < 3; ++i) {
-    f.origin[i] = scn.domain[i];
-    for (int j = 0; j < 3; ++j)
-      f.directions[3 * i + j] = scn.domain[d + d * i + j];
-  }
+SceneWorld report_frame(const SceneRecord &scn) {
+  SceneWorld f{};
+  KGetSceneFrame(&scn, &f);
   return f;
 }
 
-void convert_to_frame(const ReportFrame &f, double centre[3], double axes[9]) {
-  if (!f.convert)
-    return;
-  const double *d = f.directions;
-  const double c[3] = {centre[0], centre[1], centre[2]};
-  for (int j = 0; j < 3; ++j)
-    centre[j] = f.origin[j] + c[0] * d[j] + c[1] * d[3 + j] + c[2] * d[6 + j];
-  for (int k = 0; k < 3; ++k) {
-    double *a = axes + 3 * k;
-    const double v[3] = {a[0], a[1], a[2]};
-    for (int j = 0; j < 3; ++j)
-      a[j] = v[0] * d[j] + v[1] * d[3 + j] + v[2] * d[6 + j];
-  }
+void convert_to_frame(const SceneWorld &f, double centre[3], double axes[9]) {
+  KWorldPoint(&f, centre, centre);
+  for (int k = 0; k < 3; ++k)
+    KWorldVector(&f, axes + 3 * k, axes + 3 * k);
 }
 
-void print_report(const SectorTree &tree, const ReportFrame &f, bool verbose, FILE *out) {
+void print_report(const SectorTree &tree, const SceneWorld &f, bool verbose, FILE *out) {
   walk_sectors(tree.nlevels, [&](const SectorVisit &v) {
     Sector s = tree.sectors[v.number];
     convert_to_frame(f, s.centre, s.axes);

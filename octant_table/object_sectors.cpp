@@ -52,7 +52,7 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree) {
 
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
-                     const std::vector<SectorVisit> &order, const ReportFrame &frame,
+                     const std::vector<SectorVisit> &order, const SceneWorld &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures) {
   const int nlevels = tree.nlevels;
   scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root

@@ -40,5 +40,5 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree);
 // alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
-                     const std::vector<SectorVisit> &order, const ReportFrame &frame,
+                     const std::vector<SectorVisit> &order, const SceneWorld &frame,
                      SectorScratch *scratch, std::vector<SectorFigures> *figures);

@@ -18,7 +18,7 @@ struct TableScene {
   SceneGeometry geometry; // where the voxels lie, in scene coordinates
   SceneVoxels voxels;     // every voxel: 1-bit scenes as bytes 0 and 1, 16-bit in host order
   int bits;               // 1, 8 or 16
-  ReportFrame frame;      // scene coordinates to the scene's domain
+  SceneWorld frame;       // scene coordinates to the scene's domain (no slice lists)
   // With only the object's rows kept (voxels.rows not empty): the object's runs and their first
   // pass, found while the slices were read.
   std::vector<VoxelRun> object_runs;

@@ -1,7 +1,9 @@
 #include "new_scene_header.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,25 @@ void set_date_and_time(const SceneLayout &layout, GeneralRecord *gen) {
                         : set_text(gen->time, sizeof gen->time, layout.time);
 }
 
+// The world of a layout's own geometry fields: one stack, slice z at its given location or at
+// first_location + z * slice_spacing.
+SceneWorld world_of(const SceneLayout &layout) {
+  SceneWorld w{};
+  w.placed = 1;
+  std::copy(layout.origin.begin(), layout.origin.end(), w.origin);
+  std::copy(layout.directions.begin(), layout.directions.end(), w.directions);
+  w.pixel_size[0] = layout.pixel_width;
+  w.pixel_size[1] = layout.pixel_height;
+  w.stack_slices = {layout.slices};
+  w.slice_locations.assign(layout.locations.begin(), layout.locations.end());
+  w.slice_locations.resize(std::size_t(layout.slices));
+  if (layout.locations.empty())
+    for (int z = 0; z < layout.slices; ++z)
+      w.slice_locations[std::size_t(z)] = layout.first_location + float(z) * layout.slice_spacing;
+  KSettleSceneWorld(&w);
+  return w;
+}
+
 } // namespace
 
 FileHeader make_scene_header(const SceneLayout &layout, SceneHeaderStore *store) {
@@ -38,15 +59,17 @@ FileHeader make_scene_header(const SceneLayout &layout, SceneHeaderStore *store)
   gen.data_type_valid = 1;
 
   SceneRecord &scn = h.scn;
-  scn.dimension = 3;
-  scn.dimension_valid = 1;
-  store->domain.assign(layout.origin.begin(), layout.origin.end());
-  store->domain.insert(store->domain.end(), layout.directions.begin(), layout.directions.end());
+  const SceneWorld world = layout.world.has_value() ? *layout.world : world_of(layout);
+  SceneWorldLists lists;
+  KSetSceneWorld(&world, &scn, &lists);
+  store->domain = std::move(lists.domain);
+  store->measurement_unit = std::move(lists.measurement_unit);
+  store->num_of_subscenes = std::move(lists.num_of_subscenes);
+  store->loc_of_subscenes = std::move(lists.loc_of_subscenes);
   scn.domain = store->domain.data();
-  scn.domain_valid = 1;
-  store->measurement_unit = {3, 3, 3}; // millimetres, the unit a header without this item means
   scn.measurement_unit = store->measurement_unit.data();
-  scn.measurement_unit_valid = 1;
+  scn.num_of_subscenes = store->num_of_subscenes.data();
+  scn.loc_of_subscenes = store->loc_of_subscenes.data();
   scn.num_of_density_values = 1;
   scn.num_of_density_values_valid = 1;
   if (layout.density_unit.has_value()) {
@@ -77,19 +100,6 @@ FileHeader make_scene_header(const SceneLayout &layout, SceneHeaderStore *store)
   scn.xysize[0] = short(layout.width);
   scn.xysize[1] = short(layout.height);
   scn.xysize_valid = 1;
-  store->num_of_subscenes = {short(layout.slices)};
-  scn.num_of_subscenes = store->num_of_subscenes.data();
-  scn.num_of_subscenes_valid = 1;
-  scn.xypixsz[0] = layout.pixel_width;
-  scn.xypixsz[1] = layout.pixel_height;
-  scn.xypixsz_valid = 1;
-  store->loc_of_subscenes = layout.locations;
-  store->loc_of_subscenes.resize(size_t(layout.slices));
-  if (layout.locations.empty())
-    for (int z = 0; z < layout.slices; ++z)
-      store->loc_of_subscenes[size_t(z)] = layout.first_location + float(z) * layout.slice_spacing;
-  scn.loc_of_subscenes = store->loc_of_subscenes.data();
-  scn.loc_of_subscenes_valid = 1;
   if (!layout.description.empty()) {
     store->description = layout.description;
     scn.description = store->description.data();

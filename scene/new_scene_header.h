@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imagelib.h"
+#include "scene_world.h"
 
 #include <array>
 #include <optional>
@@ -29,6 +30,9 @@ struct SceneLayout {
   std::string date{},
       time{}; // "YYYY.MM.DD" and "HH:MM:SS"; empty for the moment the header is made
   std::optional<short> density_unit{}; // the density value's unit, absent when not given
+  // The whole geometry, 4-D included, in place of the pixel sizes, locations, origin and
+  // directions above; slices must then be the world's slice count over all stacks.
+  std::optional<SceneWorld> world{};
 };
 
 // The lists a made header points into, named after the header fields that point to them. It
@@ -42,7 +46,7 @@ struct SceneHeaderStore {
 };
 
 // A header for layout: recognition code, date and time, data type 0, and the scene fields a
-// stack of slices needs (dimension 3, the domain, millimetres, one unsigned density value of the
+// stack of slices needs (dimension 3, or 4 for a world of stacks, the domain, millimetres, one unsigned density value of the
 // layout's range and depth, slice size, pixel size and slice locations). The fields it has no
 // value for stay absent, so KWriteHeader and KReadHeader report 107 for it. Its lists live in
 // *store.

@@ -72,8 +72,8 @@ TEST(ReportFrame, TakesTheSpatialPartOfTheDomain) {
   scn.dimension = 4;
   scn.domain = domain4;
   scn.domain_valid = 1;
-  ReportFrame f = report_frame(scn);
-  ASSERT_TRUE(f.convert);
+  SceneWorld f = report_frame(scn);
+  ASSERT_TRUE(f.placed);
   double centre[3] = {1, 2, 3}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   convert_to_frame(f, centre, axes);
   // x runs along (0, 1, 0), y along (-1, 0, 0), z along (0, 0, 2), from (1, 2, 3).
@@ -91,7 +91,7 @@ TEST(ReportFrame, TakesTheSpatialPartOfTheDomain) {
             (std::vector<double>{0.6, 0.8, 0, -0.8, 0.6, 0, 0, 0, 1}));
 
   scn.domain_valid = 0;
-  EXPECT_FALSE(report_frame(scn).convert);
+  EXPECT_FALSE(report_frame(scn).placed);
 }
 
 } // namespace

@@ -253,7 +253,10 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
   collect_runs(scene.voxels, scene.g, &runs);
   SectorTree tree;
   ASSERT_EQ(number_sectors(2, &tree), Failure::none);
-  const ReportFrame frame = {true, {100, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  SceneWorld frame{};
+  frame.placed = 1;
+  frame.origin[0] = 100;
+  frame.directions[0] = frame.directions[4] = frame.directions[8] = 1;
   SectorScratch scratch;
   std::vector<SectorFigures> figures;
   describe_object(runs, first_pass(runs, scene.voxels, scene.g), scene.voxels, scene.g, tree,

@@ -1,5 +1,6 @@
 #include "scene_export.h"
 
+#include "nifti_world.h"
 #include "quiet_stderr.h"
 
 #include <nifti2_io.h>
@@ -28,50 +29,6 @@ std::string number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-// Where the slice locations of stack 0 stand in loc_of_subscenes, and the slices per stack;
-// false with *why for stacks of different slice counts.
-bool stack_layout(const SceneRecord &scn, int slices, int *stacks, int *per_stack, int *first,
-                  std::string *why) {
-  *stacks = 1, *per_stack = slices, *first = 0;
-  if (scn.dimension != 4)
-    return true;
-  *stacks = scn.num_of_subscenes[0];
-  *per_stack = scn.num_of_subscenes[1];
-  *first = *stacks; // the stacks' own locations come first
-  for (int k = 1; k < *stacks; ++k)
-    if (scn.num_of_subscenes[1 + k] != *per_stack) {
-      *why = "stack " + std::to_string(k) + " holds " +
-             std::to_string(scn.num_of_subscenes[1 + k]) + " slices and stack 0 " +
-             std::to_string(*per_stack) + ": NIfTI holds only stacks of equal size";
-      return false;
-    }
-  return true;
-}
-
-// The spacing of the slices at loc[0..count): that of the first two, each later slice within a
-// thousandth of it from where it would be (float locations round), and then the mean over all for
-// the affine. False with *why naming the first slice off the even spacing.
-bool even_spacing(const float *loc, int count, int stack, double *spacing, std::string *why) {
-  const double step = count > 1 ? double(loc[1]) - loc[0] : 1.0;
-  if (!std::isfinite(step) || step == 0) {
-    *why = "has slices that do not advance (the first two lie at " + number(loc[0]) + " and " +
-           number(loc[count > 1 ? 1 : 0]) + ")";
-    return false;
-  }
-  for (int k = 2; k < count; ++k) {
-    const double even = loc[0] + k * step;
-    if (!(std::fabs(loc[k] - even) <= 1e-3 * std::fabs(step))) {
-      *why = "slice " + std::to_string(k) +
-             (stack > 0 ? " of stack " + std::to_string(stack) : "") + " lies at " +
-             number(loc[k]) + ", not at " + number(even) +
-             ": the slices are not evenly spaced, which NIfTI cannot hold";
-      return false;
-    }
-  }
-  *spacing = count > 1 ? (double(loc[count - 1]) - loc[0]) / (count - 1) : 1.0;
-  return true;
 }
 
 // A half turn has a quaternion of first term 0, so the NIfTI library rebuilds it from the other
@@ -137,12 +94,12 @@ bool make_nifti_header(const SceneVolume &volume, const NiftiGeometry &g,
       affine.m[row][column] = g.affine[row][column];
   affine.m[3][3] = 1;
   nim->sto_xyz = affine;
-  nim->sform_code = NIFTI_XFORM_ALIGNED_ANAT;
+  nim->sform_code = g.space;
   double dx, dy, dz, qfac;
   nifti_dmat44_to_quatern(affine, &nim->quatern_b, &nim->quatern_c, &nim->quatern_d,
                           &nim->qoffset_x, &nim->qoffset_y, &nim->qoffset_z, &dx, &dy, &dz, &qfac);
   nim->qfac = qfac;
-  nim->qform_code = g.orthogonal ? NIFTI_XFORM_ALIGNED_ANAT : NIFTI_XFORM_UNKNOWN;
+  nim->qform_code = g.orthogonal ? g.space : NIFTI_XFORM_UNKNOWN;
   nim->dx = nim->pixdim[1] = g.pixel[0];
   nim->dy = nim->pixdim[2] = g.pixel[1];
   nim->dz = nim->pixdim[3] = g.pixel[2];
@@ -190,42 +147,43 @@ bool parse_export_request(int argc, char **argv, ExportRequest *req) {
 
 bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *g,
                     std::string *why) {
-  const SceneRecord &scn = header.scn;
-  int stacks, per_stack, first;
-  if (!stack_layout(scn, volume.slices, &stacks, &per_stack, &first, why))
-    return false;
-  if (scn.loc_of_subscenes == nullptr) {
+  SceneWorld w;
+  if (KGetSceneWorld(&header.scn, &w) != K_OK) {
     *why = "has no slice locations";
     return false;
   }
-  double spacing = 1, stack_spacing = 1;
-  for (int stack = 0; stack < stacks; ++stack)
-    if (!even_spacing(scn.loc_of_subscenes + first + stack * per_stack, per_stack, stack,
-                      stack == 0 ? &spacing : &stack_spacing, why))
-      return false;
-  // The domain: an origin, then one direction per axis, each of dimension values.
-  const int d = scn.dimension == 4 ? 4 : 3;
-  double origin[3] = {0, 0, 0}, directions[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  if (scn.domain_valid && scn.domain != nullptr)
-    for (int row = 0; row < 3; ++row) {
-      origin[row] = scn.domain[row];
-      for (int axis = 0; axis < 3; ++axis)
-        directions[axis][row] = scn.domain[d + axis * d + row];
-    }
-  const double steps[3] = {scn.xypixsz[0], scn.xypixsz[1], spacing};
-  const double start = scn.loc_of_subscenes[first];
-  for (int row = 0; row < 3; ++row) {
-    for (int axis = 0; axis < 3; ++axis)
-      g->affine[row][axis] = directions[axis][row] * steps[axis];
-    g->affine[row][3] = origin[row] + start * directions[2][row];
+  const int stacks = int(w.stack_slices.size());
+  if (w.uneven == K_WORLD_UNEQUAL_STACKS) {
+    *why = "stack " + std::to_string(w.off_stack) + " holds " +
+           std::to_string(w.stack_slices[size_t(w.off_stack)]) + " slices and stack 0 " +
+           std::to_string(w.stack_slices[0]) + ": NIfTI holds only stacks of equal size";
+    return false;
   }
+  if (w.uneven == K_WORLD_STILL) {
+    *why = "has slices that do not advance (the first two lie at " + number(w.off_expected) +
+           " and " + number(w.off_location) + ")";
+    return false;
+  }
+  if (w.uneven == K_WORLD_UNEVEN_SLICE) {
+    *why = "slice " + std::to_string(w.off_slice) +
+           (w.off_stack > 0 ? " of stack " + std::to_string(w.off_stack) : "") + " lies at " +
+           number(w.off_location) + ", not at " + number(w.off_expected) +
+           ": the slices are not evenly spaced, which NIfTI cannot hold";
+    return false;
+  }
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column)
+      g->affine[row][column] = w.affine[4 * row + column];
   for (int axis = 0; axis < 3; ++axis)
     g->pixel[axis] = std::sqrt(g->affine[0][axis] * g->affine[0][axis] +
                                g->affine[1][axis] * g->affine[1][axis] +
                                g->affine[2][axis] * g->affine[2][axis]);
-  g->pixel[3] = stacks > 1 ? double(scn.loc_of_subscenes[1]) - scn.loc_of_subscenes[0] : 1;
-  g->size[0] = volume.width, g->size[1] = volume.height, g->size[2] = per_stack;
+  g->pixel[3] = stacks > 1 ? w.stack_locations[1] - w.stack_locations[0] : 1;
+  g->size[0] = volume.width, g->size[1] = volume.height, g->size[2] = w.stack_slices[0];
   g->size[3] = stacks;
+  g->space = space_of_description(header.scn.description_valid ? header.scn.description : nullptr);
+  if (g->space == 0)
+    g->space = NIFTI_XFORM_ALIGNED_ANAT;
   g->orthogonal = true;
   for (int a = 0; a < 3; ++a)
     for (int b = a + 1; b < 3; ++b) {

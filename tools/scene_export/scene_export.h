@@ -30,18 +30,19 @@ struct NiftiGeometry {
   double pixel[4];     // the lengths of the affine's first three columns, then the stack spacing
   double affine[3][4]; // world = affine * (i, j, k, 1)
   bool orthogonal;     // the directions are at right angles, so a qform can hold them too
+  int space;           // the NIfTI code of the sform and qform: the source's space, else 2
 };
 
-// The geometry of header as the scene's readers place voxels: voxel (x, y, z) lies at origin
-// + x * pixel width * row direction + y * pixel height * column direction + location of z * slice
-// direction, with the origin and directions of the domain (origin 0 and the axes when it is not
-// valid). The slices of each stack must be evenly spaced, and the stacks of a four-dimensional
-// scene hold equal slice counts; otherwise false, with the reason in *why.
+// The geometry of header as the scene's readers place voxels: the affine of its world
+// (scene_world.h), and the NIfTI space its description keeps from the source (nifti_world.h), 2
+// (aligned to an anatomy) when it names none. The slices must be evenly spaced, and the stacks of
+// a four-dimensional scene hold equal slice counts at the same locations; otherwise false, with
+// the reason in *why.
 bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *geometry,
                     std::string *why);
 
 // Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
-// NIfTI-1 file: sform and qform code 2 (aligned to an anatomy), the qform left unset (code 0) for
+// NIfTI-1 file: sform and qform of the geometry's space, the qform left unset (code 0) for
 // directions that are not at right angles, millimetres. description goes into descrip (cut to
 // 79 characters). Returns the writer's error, OutputError::none when the file is complete, with
 // the errno of a failed system call in *system_error (0 for none).

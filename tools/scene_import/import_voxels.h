@@ -3,17 +3,16 @@
 
 #include "import_request.h"
 #include "scene_file.h"
+#include "scene_world.h"
 
 #include <string>
 
-// A volume and where its voxels lie: voxel (x, y, z) is at origin + x * pixel[0] * directions[0..2]
-// + y * pixel[1] * directions[3..5] + z * spacing * directions[6..8].
+// A volume and where its voxels lie.
 struct ImportedScene {
-  SceneVolume volume;
-  double pixel[2];      // pixel width and height
-  double spacing;       // distance between slices
-  double origin[3];     // where voxel (0, 0, 0) lies
-  double directions[9]; // unit directions of x, y and z
+  SceneVolume volume; // every slice of every stack
+  SceneWorld world;
+  std::string space;   // the source's NIfTI space as a description keeps it; empty for none
+  std::string warning; // what the scene's maker should know of its geometry; empty for nothing
 };
 
 // Reads req.input as raw voxels of req.size and req.bits: one byte per voxel for 1 bit (0 or 1)
@@ -23,11 +22,10 @@ struct ImportedScene {
 bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string *why);
 
 // Reads req.input as a NIfTI-1 or NIfTI-2 file (.nii, .nii.gz, or a .hdr/.img pair) of at most
-// three dimensions: scene x, y, z are its i, j, k. The world geometry is chosen as NIfTI readers
-// do: the sform when its code is above 0, else the qform when its code is above 0, else pixdim[1]
-// to [3] alone (1 where not positive) with voxel (0, 0, 0) at the origin. Pixel sizes and the
-// slice spacing are the lengths of the chosen affine's columns, the directions those columns made
-// unit, the origin its translation, all in millimetres (files in metres or microns are converted).
+// four dimensions: scene x, y, z are its i, j, k, and its volumes along t are the stacks of a 4-D
+// scene. The world is the one nifti_world (nifti_world.h) finds, its space kept in scene->space;
+// a file without orientation codes is taken by the standard's first method and warned of in
+// scene->warning.
 // Scaled values (scl_slope) are used when the header asks for them. req.conversion says how values
 // become voxels: values that the chosen depth cannot hold, fractions included, are refused with the
 // voxel named in *why unless req.rescale maps them; a label or threshold that selects no voxel is

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The scene's header: its geometry, value range and a description naming the source.
+// The scene's header: its world, value range and a description naming the source and its space.
 SceneLayout layout_of(const ImportedScene &scene, const char *input) {
   const SceneVolume &v = scene.volume;
   const VoxelStats stats = voxel_stats(v);
@@ -20,16 +20,14 @@ SceneLayout layout_of(const ImportedScene &scene, const char *input) {
                      v.height,
                      v.slices,
                      v.bits,
-                     float(scene.pixel[0]),
-                     float(scene.pixel[1]),
-                     float(scene.spacing),
+                     0,
+                     0,
+                     0,
                      float(stats.smallest),
                      float(stats.largest),
-                     "imported from " + source.substr(source.rfind('/') + 1)};
-  for (size_t i = 0; i < 3; ++i)
-    layout.origin[i] = float(scene.origin[i]);
-  for (size_t i = 0; i < 9; ++i)
-    layout.directions[i] = float(scene.directions[i]);
+                     "imported from " + source.substr(source.rfind('/') + 1) +
+                         (scene.space.empty() ? "" : ", " + scene.space)};
+  layout.world = scene.world;
   return layout;
 }
 
@@ -42,6 +40,8 @@ int import_scene(const ImportRequest &req) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.input, why.c_str());
     return 1;
   }
+  if (!scene.warning.empty())
+    std::fprintf(stderr, "scene_import: %s: %s\n", req.input, scene.warning.c_str());
   // The mapping is reported and flushed first, so a report that cannot be written leaves no scene.
   if (!mapping.empty()) {
     std::printf("%s\n", mapping.c_str());

@@ -1,4 +1,5 @@
 #include "import_voxels.h"
+#include "nifti_world.h"
 #include "quiet_stderr.h"
 
 #include <nifti2_io.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -123,50 +125,6 @@ bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes,
   return true;
 }
 
-double positive_or_one(double size) {
-  return std::isfinite(size) && size > 0 ? size : 1.0;
-}
-
-// The world geometry as NIfTI readers choose it (sform, qform, pixel sizes); false for an affine
-// with a column of length 0 or a value that is not finite.
-bool choose_geometry(const nifti_image &nim, ImportedScene *scene) {
-  // World lengths in millimetres, whatever unit the file names (none means millimetres).
-  const int unit = nim.xyz_units;
-  const double scale = unit == NIFTI_UNITS_METER ? 1000 : unit == NIFTI_UNITS_MICRON ? 0.001 : 1;
-  if (nim.sform_code <= 0 && nim.qform_code <= 0) {
-    scene->pixel[0] = scale * positive_or_one(nim.dx);
-    scene->pixel[1] = scale * positive_or_one(nim.dy);
-    scene->spacing = scale * positive_or_one(nim.dz);
-    for (int i = 0; i < 3; ++i)
-      scene->origin[i] = 0;
-    for (int i = 0; i < 9; ++i)
-      scene->directions[i] = i % 4 == 0;
-    return true;
-  }
-  nifti_dmat44 a = nim.sform_code > 0 ? nim.sto_xyz : nim.qto_xyz;
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 4; ++column)
-      a.m[row][column] *= scale;
-  double lengths[3];
-  for (int column = 0; column < 3; ++column) {
-    lengths[column] = std::sqrt(a.m[0][column] * a.m[0][column] + a.m[1][column] * a.m[1][column] +
-                                a.m[2][column] * a.m[2][column]);
-    if (!(std::isfinite(lengths[column]) && lengths[column] > 0))
-      return false;
-    for (int row = 0; row < 3; ++row)
-      scene->directions[3 * column + row] = a.m[row][column] / lengths[column];
-  }
-  for (int row = 0; row < 3; ++row) {
-    scene->origin[row] = a.m[row][3];
-    if (!std::isfinite(a.m[row][3]))
-      return false;
-  }
-  scene->pixel[0] = lengths[0];
-  scene->pixel[1] = lengths[1];
-  scene->spacing = lengths[2];
-  return true;
-}
-
 std::string voxel_name(size_t i, int64_t nx, int64_t ny) {
   const size_t area = size_t(nx) * size_t(ny);
   return "voxel (" + std::to_string(i % size_t(nx)) + ", " +
@@ -229,10 +187,13 @@ bool convert(const nifti_image &nim, const void *data, const ImportRequest &req,
 // The checks of a header before any voxel is read; false with *why.
 bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t),
                    std::string *why) {
+  const int64_t volumes = nim.nt > 1 ? nim.nt : 1;
   if (nim.nx > 32767 || nim.ny > 32767 || nim.nz > 32767 || nim.nx < 1 || nim.ny < 1 || nim.nz < 1)
     *why = "has a size along i, j or k outside 1 to 32767";
-  else if (nim.nvox != nim.nx * nim.ny * nim.nz)
-    *why = "has more than three dimensions";
+  else if (nim.nvox != nim.nx * nim.ny * nim.nz * volumes)
+    *why = "has more than four dimensions";
+  else if (nim.nz * volumes > 32767)
+    *why = "has more than 32767 slices in all its volumes";
   else if (!value_reader(nim.datatype, read) || nim.nbyper < 1 || nim.nbyper > 8)
     *why = "holds voxels of a type without a single value (" +
            std::string(nifti_datatype_string(nim.datatype)) + ")";
@@ -269,15 +230,19 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
   double (*read)(const void *, size_t) = nullptr;
   std::vector<unsigned char> bytes;
   bool ok = header_usable(*nim, &read, why);
-  if (ok && !choose_geometry(*nim, scene)) {
-    *why = "has a world affine with a column of length 0 or a value that is not finite";
-    ok = false;
+  NiftiWorld world;
+  ok = ok && nifti_world(*nim, &world, why);
+  if (ok) {
+    scene->world = std::move(world.world);
+    scene->space = world.space > 0 ? space_text(world.space) : "";
+    scene->warning = world.space > 0 ? "" : kNoOrientationWarning;
   }
   ok = ok && read_voxel_bytes(*nim, &bytes, why);
   if (ok) {
     if (nim->byteorder != nifti_short_order() && nim->swapsize > 1)
       nifti_swap_Nbytes(nim->nvox, nim->swapsize, bytes.data());
-    scene->volume = SceneVolume{int(nim->nx), int(nim->ny), int(nim->nz), req.bits, {}, {}};
+    const int slices = int(nim->nz * (nim->nt > 1 ? nim->nt : 1));
+    scene->volume = SceneVolume{int(nim->nx), int(nim->ny), slices, req.bits, {}, {}};
     ok = convert(*nim, bytes.data(), req, read, &scene->volume, why);
   }
   if (ok && req.rescale)

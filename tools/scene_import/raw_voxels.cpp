@@ -6,13 +6,13 @@
 bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string *why) {
   SceneVolume &v = scene->volume;
   v = SceneVolume{req.size[0], req.size[1], req.size[2], req.bits, {}, {}};
-  scene->pixel[0] = req.pixel[0];
-  scene->pixel[1] = req.pixel[1];
-  scene->spacing = req.spacing;
-  for (int i = 0; i < 3; ++i)
-    scene->origin[i] = 0;
-  for (int i = 0; i < 9; ++i)
-    scene->directions[i] = i % 4 == 0; // x, y and z along the axes
+  // x, y and z along the world's axes, voxel (0, 0, 0) at the origin.
+  const double affine[16] = {req.pixel[0], 0, 0, 0, 0, req.pixel[1], 0, 0,
+                             0,            0, req.spacing, 0, 0, 0, 0, 1};
+  if (KSceneWorldFromAffine(affine, &req.size[2], 1, 1, &scene->world) != K_OK) {
+    *why = "cannot be placed: its pixel sizes and slice spacing must be finite and above 0";
+    return false;
+  }
   const size_t count = size_t(req.size[0]) * size_t(req.size[1]) * size_t(req.size[2]);
   const size_t bytes = count * (req.bits == 16 ? 2 : 1);
   FILE *fp = std::fopen(req.input, "rb");

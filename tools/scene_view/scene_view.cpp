@@ -16,6 +16,12 @@ namespace {
 bool read_volume(const char *path, ViewScene *scene, DisplayVolume *volume, std::string *error) {
   if (!read_view_scene(path, scene, error))
     return false;
+  const SceneWorld &w = scene->world;
+  if (w.uneven == K_WORLD_UNEVEN_SLICE) // the panels have one grid, with no room for each slice
+    std::fprintf(stderr,
+                 "scene_view: %s: slice %d lies at %g, not at %g: the slices are not evenly "
+                 "spaced and are drawn at their mean spacing\n",
+                 path, w.off_slice, w.off_location, w.off_expected);
   if (!make_display_volume(*scene, volume, error)) {
     *error = std::string(path) + ": " + *error;
     return false;

@@ -7,16 +7,6 @@
 
 namespace {
 
-// The slice locations of the first stack: dimension-4 scenes list one value per stack before
-// those of the slices.
-bool slice_locations(const SceneRecord &scn, int slices, std::vector<double> *locations) {
-  if (!scn.loc_of_subscenes_valid || scn.loc_of_subscenes == nullptr)
-    return false;
-  const int skipped = scn.dimension == 4 ? scn.num_of_subscenes[0] : 0;
-  locations->assign(scn.loc_of_subscenes + skipped, scn.loc_of_subscenes + skipped + slices);
-  return true;
-}
-
 // Keeps the first of a series of stacks: the panels show one volume.
 void keep_first_stack(const SceneRecord &scn, SceneVolume *grid) {
   if (scn.dimension != 4 || scn.num_of_subscenes[0] < 1 || scn.num_of_subscenes[1] >= grid->slices)
@@ -57,41 +47,32 @@ bool read_view_scene(const std::string &path, ViewScene *scene, std::string *err
   }
   const SceneRecord &scn = header.scn;
   keep_first_stack(scn, &scene->grid);
-  if (!slice_locations(scn, scene->grid.slices, &scene->locations)) {
+  SceneWorld &w = scene->world;
+  if (!scn.loc_of_subscenes_valid || KGetSceneWorld(&scn, &w) != K_OK ||
+      w.slice_locations.size() < static_cast<size_t>(scene->grid.slices)) {
     *error = path + " has no slice locations";
     return false;
   }
-  if (scn.xypixsz_valid) {
-    scene->pixel_width = scn.xypixsz[0];
-    scene->pixel_height = scn.xypixsz[1];
-  }
-  scene->has_domain = scn.domain_valid && scn.domain != nullptr;
-  if (scene->has_domain) {
-    // Origin and the spatial part of the first three direction rows, whatever the dimension.
-    const int d = scn.dimension;
-    for (int i = 0; i < 3; ++i) {
-      scene->domain[i] = scn.domain[i];
-      for (int j = 0; j < 3; ++j)
-        scene->domain[3 + 3 * i + j] = scn.domain[d + d * i + j];
-    }
-  }
+  w.stack_slices = {scene->grid.slices};
+  w.stack_locations.clear();
+  w.slice_locations.resize(static_cast<size_t>(scene->grid.slices));
+  KSettleSceneWorld(&w);
+  if (!scn.xypixsz_valid)
+    w.pixel_size[0] = w.pixel_size[1] = 1;
   return true;
 }
 
 VoxelFrame voxel_frame(const ViewScene &scene) {
-  static const double identity[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const double *d = scene.has_domain ? scene.domain : identity;
-  const double first = scene.locations.empty() ? 0 : scene.locations.front();
-  double spacing = 1;
-  if (scene.grid.slices > 1)
-    spacing = finite_or_one((scene.locations.back() - first) / (scene.grid.slices - 1));
-  const double steps[3] = {finite_or_one(scene.pixel_width), finite_or_one(scene.pixel_height),
-                           spacing};
+  SceneWorld w = scene.world;
+  for (double &size : w.pixel_size)
+    size = finite_or_one(size);
+  double affine[16];
+  KMeanSpacingAffine(&w, affine);
   VoxelFrame f;
   for (int i = 0; i < 3; ++i) {
-    f.origin[i] = d[i] + first * d[9 + i];
+    f.origin[i] = affine[4 * i + 3];
     for (int axis = 0; axis < 3; ++axis)
-      f.columns[axis][i] = steps[axis] * d[3 + 3 * axis + i];
+      f.columns[axis][i] = affine[4 * i + axis];
   }
   return f;
 }

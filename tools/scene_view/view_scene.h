@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scene_file.h"
+#include "scene_world.h"
 
 #include <cstdint>
 #include <string>
@@ -9,11 +10,7 @@
 
 struct ViewScene {
   SceneVolume grid; // the voxels of the first stack, slice after slice
-  double pixel_width = 1;
-  double pixel_height = 1;
-  std::vector<double> locations; // one per slice
-  bool has_domain = false;       // when set, octant_axes reports in these coordinates
-  double domain[12] = {};        // origin, then the directions of the scene's x, y and z axes
+  SceneWorld world; // where they lie: the world octant_axes reports in, of the first stack only
 };
 
 // Reads a scene (data type 0, 1-, 8- or 16-bit) from path; of a series of stacks only the first.
@@ -31,9 +28,9 @@ inline uint16_t voxel_at(const ViewScene &s, int x, int y, int z) {
 }
 
 // Where the voxels lie: the world position of voxel (i, j, k) is
-// origin + i * columns[0] + j * columns[1] + k * columns[2]. The world is the domain's (octant_axes
-// reports there), or the scene's own coordinates without one. Uneven slices are placed at their
-// mean spacing.
+// origin + i * columns[0] + j * columns[1] + k * columns[2], the scene world's affine. Uneven
+// slices are placed at their mean spacing (KMeanSpacingAffine), and pixel sizes that are absent,
+// 0 or not finite count as 1, so that every scene has a grid to draw on.
 struct VoxelFrame {
   double origin[3];
   double columns[3][3];

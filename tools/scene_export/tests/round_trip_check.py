@@ -1,5 +1,6 @@
 """A NIfTI file of any storage order, imported as a scene and exported again, has the source's
-voxels and affine (to 1e-5 mm) when nibabel opens the export.
+voxels, affine (to 1e-5 mm) and space code (that of the sform, else of the qform) when nibabel
+opens the export.
 
 Usage: round_trip_check.py SCENE_IMPORT SCENE_EXPORT. Exits 77 (skipped) without nibabel.
 """
@@ -46,9 +47,10 @@ with tempfile.TemporaryDirectory() as work:
         # up to 1e-3 mm; the export is compared with the affine the source was made with.
         if np.abs(before.affine - affine).max() < 1e-6:
             affine = before.affine
+        space = int(before.header["sform_code"]) or int(before.header["qform_code"])
         for form, (matrix, code) in (("sform", after.get_sform(coded=True)),
                                      ("qform", after.get_qform(coded=True))):
-            if code != 2 or np.abs(matrix - affine).max() > 1e-5:
+            if code != space or np.abs(matrix - affine).max() > 1e-5:
                 failures.append("%s: %s code %s\n%s\nsource\n%s" % (name, form, code, matrix,
                                                                       affine))
 for failure in failures:
