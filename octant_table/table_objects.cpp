@@ -41,7 +41,7 @@ SceneVoxels unit_weights(const SceneGeometry &g) {
 } // namespace
 
 std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
-                                       const ReportFrame &frame, const SectorTree &tree,
+                                       const SceneWorld &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
                                        const std::map<int, std::string> &names, int threads) {
   std::vector<LabelVoxels> labels = split_by_label(map, g, wanted, threads);

@@ -23,6 +23,6 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableOb
 // own runs alone, labels shared out among up to `threads` threads. Every number is the same
 // whatever the number of threads. May throw std::bad_alloc, and whatever map.read throws.
 std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
-                                       const ReportFrame &frame, const SectorTree &tree,
+                                       const SceneWorld &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
                                        const std::map<int, std::string> &names, int threads);
