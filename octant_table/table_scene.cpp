@@ -1,10 +1,10 @@
 #include "table_scene.h"
 
+#include "read_at.h"
 #include "scene_file.h"
 
 #include "slice_reads.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,21 +49,6 @@ struct OpenFile {
   }
 };
 
-// Reads bytes bytes at offset of the file into to; false when the file ends first or fails.
-bool read_at(int fd, unsigned char *to, std::uint64_t bytes, std::uint64_t offset) {
-  while (bytes > 0) {
-    const ssize_t got = pread(fd, to, bytes, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    to += got;
-    bytes -= static_cast<std::uint64_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
-}
-
 // The kernel copies a read fastest when the buffer lies at the same offset in a page as the file
 // position: where in room (resized to hold them) `bytes` bytes read from offset go, rounded down
 // to a multiple of unit, the size of the values read.
@@ -97,7 +82,7 @@ bool open_label_slices(const char *path, const TableScene &scene, LabelSlices *s
     // A 1-bit slice is unpacked after its packed bytes.
     unsigned char *at =
         room_for(room, bits == 1 ? bytes + area : bytes, offset, bits == 16 ? 2 : 1);
-    if (!read_at(file->fd, at, bytes, offset))
+    if (read_at(file->fd, at, bytes, offset) != 0)
       throw std::runtime_error(scene_error_text(SceneError::short_data));
     if (bits == 1) {
       unpack_bits(at, area, at + bytes, 0, 1);

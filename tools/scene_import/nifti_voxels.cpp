@@ -1,9 +1,10 @@
+#include "gzip_range.h"
 #include "import_voxels.h"
 #include "nifti_world.h"
 #include "quiet_stderr.h"
+#include "read_at.h"
 
 #include <nifti2_io.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -56,73 +59,74 @@ bool value_reader(int datatype, double (**read)(const void *, size_t)) {
   }
 }
 
-// zlib's message without the file name it starts with (the tool's message names the file).
-std::string zlib_reason(gzFile gz, const char *path) {
-  int code = Z_OK;
-  const char *text = gzerror(gz, &code);
-  if (code == Z_ERRNO)
-    return std::strerror(errno);
-  std::string reason = text != nullptr && *text != '\0' ? text : "unknown error";
-  const std::string prefix = std::string(path) + ": ";
-  return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
+// Whether the header asks for its values to be scaled.
+bool scaled(const nifti_image &nim) {
+  return nim.scl_slope != 0 && !(nim.scl_slope == 1 && nim.scl_inter == 0);
 }
 
-// Reads the nbyper * nvox bytes of voxel data from the image file through zlib, which reads plain
-// files as they are. The NIfTI library's own data reader fills what a short file lacks with
-// zeros, so every byte is counted here; memory grows only with bytes that really arrive.
-bool read_voxel_bytes(const nifti_image &nim, std::vector<unsigned char> *bytes, std::string *why) {
+// Whether the file's values are the scene's voxels as they stand, so that they can be read
+// straight into the volume: unscaled 8 or 16-bit unsigned values at the depth of their type.
+bool values_are_voxels(const nifti_image &nim, const ImportRequest &req) {
+  return req.conversion == ImportConversion::depth && !req.rescale && !scaled(nim) &&
+         ((nim.datatype == DT_UINT8 && req.bits == 8) ||
+          (nim.datatype == DT_UINT16 && req.bits == 16));
+}
+
+// Where the file's voxel bytes are read to: the volume's voxels themselves when they are its
+// values as they stand, else *bytes, for the conversion.
+unsigned char *room_for_values(const nifti_image &nim, bool direct, SceneVolume *volume,
+                               std::vector<unsigned char> *bytes) {
+  const size_t count = size_t(nim.nvox);
+  if (!direct) {
+    bytes->resize(count * size_t(nim.nbyper));
+    return bytes->data();
+  }
+  if (volume->bits == 16) {
+    volume->words.resize(count);
+    return reinterpret_cast<unsigned char *>(volume->words.data());
+  }
+  volume->bytes.resize(count);
+  return volume->bytes.data();
+}
+
+std::string cut_short(uint64_t wanted, uint64_t held) {
+  return "is cut short: its header describes " + std::to_string(wanted) +
+         " bytes of voxels, the file holds " + std::to_string(held);
+}
+
+// Reads the nbyper * nvox bytes of voxel data of the image file into the buffer that room()
+// gives, once the file is known to be able to hold them: a gzip file is decompressed and checked
+// to its end, other files are read as they are. The NIfTI library's own data reader fills what a
+// short file lacks with zeros, so every byte is counted here.
+template <typename Room>
+bool read_voxel_bytes(const nifti_image &nim, const Room &room, std::string *why) {
   const uint64_t wanted = uint64_t(nim.nvox) * uint64_t(nim.nbyper);
-  errno = 0;
-  gzFile gz = gzopen(nim.iname, "rb");
-  if (gz == nullptr) {
-    *why = std::string("its voxels cannot be opened (") + nim.iname + ": " +
-           (errno != 0 ? std::strerror(errno) : "out of memory") + ")";
-    return false;
-  }
-  const auto cut_short = [&](uint64_t held) {
-    *why = "is cut short: its header describes " + std::to_string(wanted) +
-           " bytes of voxels, the file holds " + std::to_string(held);
-    gzclose_r(gz);
-    return false;
-  };
-  if (gzseek(gz, z_off_t(nim.iname_offset), SEEK_SET) != z_off_t(nim.iname_offset))
-    return cut_short(0);
+  const uint64_t offset = uint64_t(nim.iname_offset);
+  const int fd = open(nim.iname, O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (gzdirect(gz) && stat(nim.iname, &st) == 0 &&
-      uint64_t(st.st_size) < uint64_t(nim.iname_offset) + wanted)
-    return cut_short(uint64_t(st.st_size) > uint64_t(nim.iname_offset)
-                         ? uint64_t(st.st_size) - uint64_t(nim.iname_offset)
-                         : 0);
-  uint64_t held = 0;
-  while (held < wanted) {
-    const uint64_t chunk = std::min<uint64_t>(wanted - held, uint64_t(1) << 22);
-    bytes->resize(size_t(held + chunk));
-    const int got = gzread(gz, bytes->data() + held, unsigned(chunk));
-    if (got < 0) {
-      *why = "cannot be read: " + zlib_reason(gz, nim.iname);
-      gzclose_r(gz);
-      return false;
-    }
-    if (got == 0)
-      break;
-    held += uint64_t(got);
-  }
-  if (held < wanted) {
-    // gzread also ends at an error it only records; name that rather than a short file.
-    int code = Z_OK;
-    gzerror(gz, &code);
-    if (code != Z_OK && code != Z_BUF_ERROR) {
-      *why = "cannot be read: " + zlib_reason(gz, nim.iname);
-      gzclose_r(gz);
-      return false;
-    }
-    return cut_short(held);
-  }
-  if (gzclose_r(gz) != Z_OK) {
-    *why = "cannot be read: closing it failed";
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *why = std::string("its voxels cannot be opened (") + nim.iname + ": " + std::strerror(errno) +
+           ")";
+    if (fd >= 0)
+      close(fd);
     return false;
   }
-  return true;
+  const uint64_t size = uint64_t(st.st_size);
+  const bool gzipped = looks_gzipped(fd);
+  bool ok = false;
+  if (gzipped && offset + wanted > most_inflated_bytes(size))
+    *why = "is cut short: its header describes " + std::to_string(wanted) +
+           " bytes of voxels, more than its " + std::to_string(size) + " compressed bytes can hold";
+  else if (!gzipped && size < offset + wanted)
+    *why = cut_short(wanted, size > offset ? size - offset : 0);
+  else if (gzipped)
+    ok = read_gzip_range(fd, offset, wanted, room(), why);
+  else if (uint64_t held = 0; const int rc = read_at(fd, room(), wanted, offset, &held))
+    *why = rc < 0 ? cut_short(wanted, held) : std::string("cannot be read: ") + std::strerror(rc);
+  else
+    ok = true;
+  close(fd);
+  return ok;
 }
 
 std::string voxel_name(size_t i, int64_t nx, int64_t ny) {
@@ -141,7 +145,7 @@ std::string number(double value) {
 // cannot take.
 bool convert(const nifti_image &nim, const void *data, const ImportRequest &req,
              double (*read)(const void *, size_t), SceneVolume *v, std::string *why) {
-  const bool scaled = nim.scl_slope != 0 && !(nim.scl_slope == 1 && nim.scl_inter == 0);
+  const bool scale = scaled(nim);
   const double largest = req.bits == 16 ? 65535 : req.bits == 8 ? 255 : 1;
   const double step = largest / (req.range[1] - req.range[0]);
   const size_t count = size_t(nim.nvox);
@@ -151,7 +155,7 @@ bool convert(const nifti_image &nim, const void *data, const ImportRequest &req,
     v->bytes.resize(count);
   for (size_t i = 0; i < count; ++i) {
     double value = read(data, i);
-    if (scaled)
+    if (scale)
       value = nim.scl_slope * value + nim.scl_inter;
     if (req.conversion == ImportConversion::label) {
       v->bytes[i] = value == req.level;
@@ -237,13 +241,19 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
     scene->space = world.space > 0 ? space_text(world.space) : "";
     scene->warning = world.space > 0 ? "" : kNoOrientationWarning;
   }
-  ok = ok && read_voxel_bytes(*nim, &bytes, why);
   if (ok) {
-    if (nim->byteorder != nifti_short_order() && nim->swapsize > 1)
-      nifti_swap_Nbytes(nim->nvox, nim->swapsize, bytes.data());
+    SceneVolume &volume = scene->volume;
     const int slices = int(nim->nz * (nim->nt > 1 ? nim->nt : 1));
-    scene->volume = SceneVolume{int(nim->nx), int(nim->ny), slices, req.bits, {}, {}};
-    ok = convert(*nim, bytes.data(), req, read, &scene->volume, why);
+    volume = SceneVolume{int(nim->nx), int(nim->ny), slices, req.bits, {}, {}};
+    const bool direct = values_are_voxels(*nim, req);
+    // Sized once the file is known to hold the voxels: a header may claim any size.
+    unsigned char *values = nullptr;
+    ok = read_voxel_bytes(
+        *nim, [&] { return values = room_for_values(*nim, direct, &volume, &bytes); }, why);
+    if (ok && nim->byteorder != nifti_short_order() && nim->swapsize > 1)
+      nifti_swap_Nbytes(nim->nvox, nim->swapsize, values);
+    if (ok && !direct)
+      ok = convert(*nim, bytes.data(), req, read, &volume, why);
   }
   if (ok && req.rescale)
     *mapping = "values " + number(req.range[0]) + " to " + number(req.range[1]) +

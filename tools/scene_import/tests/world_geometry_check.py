@@ -11,6 +11,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import zlib
 
 try:
     import numpy as np
@@ -95,16 +96,47 @@ def check_refusals(folder):
     open(cut_gz, "wb").write(packed[:-4000])
     damaged = os.path.join(folder, "damaged.nii.gz")
     open(damaged, "wb").write(packed[:-8] + bytes(b ^ 0xFF for b in packed[-8:]))
+    # The trailer's length alone wrong; a block of the reserved type 3 after the first 256 KiB
+    # (which a flush ends on a whole byte), past what the NIfTI library reads ahead for the header;
+    # a header claiming far more voxels than its few compressed bytes can hold.
+    wrong_length = os.path.join(folder, "length.nii.gz")
+    open(wrong_length, "wb").write(packed[:-4] + bytes([packed[-4] ^ 1]) + packed[-3:])
+    # Without the trailer; with 16 bytes scrambled in the middle. zlib's reader, stopping at the
+    # last voxel, imported both.
+    no_trailer = os.path.join(folder, "no_trailer.nii.gz")
+    open(no_trailer, "wb").write(packed[:-8])
+    scrambled = os.path.join(folder, "scrambled.nii.gz")
+    middle = len(packed) // 2
+    scramble = bytes(b ^ 0x55 for b in packed[middle:middle + 16])
+    open(scrambled, "wb").write(packed[:middle] + scramble + packed[middle + 16:])
+    large = os.path.join(folder, "large.nii")
+    nib.save(nib.Nifti1Image(np.tile(values, (4, 4, 4)), np.eye(4)), large)
+    large_bytes = open(large, "rb").read()
+    deflate = zlib.compressobj(9, zlib.DEFLATED, 31)
+    first_blocks = deflate.compress(large_bytes[:1 << 18]) + deflate.flush(zlib.Z_FULL_FLUSH)
+    later_blocks = deflate.compress(large_bytes[1 << 18:]) + deflate.flush()
+    bad_block = os.path.join(folder, "block.nii.gz")
+    open(bad_block, "wb").write(first_blocks + bytes([later_blocks[0] | 0x06]) + later_blocks[1:])
+    huge_gz = os.path.join(folder, "huge.nii.gz")
     huge = os.path.join(folder, "huge.nii")
     header = nib.Nifti1Image(np.zeros((2, 2, 2), np.uint8), np.eye(4)).header
     header.set_data_shape((1000, 1000, 1000))
     header["vox_offset"] = 352
     open(huge, "wb").write(header.binaryblock + b"\0" * 4 + b"\1" * 14)
+    open(huge_gz, "wb").write(gzip.compress(header.binaryblock + b"\0" * 4 + b"\1" * 14))
     out = os.path.join(folder, "refused.BIM")
     for path, message in [(cut, "is cut short: its header describes 420 bytes of voxels, the "
                                 "file holds 413"),
                           (cut_gz, "cut.nii.gz: is cut short"),
                           (damaged, "damaged.nii.gz: cannot be read: incorrect data check"),
+                          (wrong_length, "length.nii.gz: cannot be read: incorrect data check"),
+                          (no_trailer, "no_trailer.nii.gz: is cut short: its compressed data end "
+                                       "before their CRC and length"),
+                          (scrambled, "scrambled.nii.gz: "),
+                          (bad_block, "block.nii.gz: cannot be read: its compressed data are "
+                                      "damaged"),
+                          (huge_gz, "huge.nii.gz: is cut short: its header describes 1000000000 "
+                                    "bytes of voxels, more than its "),
                           (huge, "is cut short: its header describes 1000000000 bytes")]:
         result = run([SCENE_IMPORT, "--nifti", path, "--threshold", "1", "-o", out])
         check(result.returncode == 1 and message in result.stderr and not os.path.exists(out),
@@ -165,9 +197,29 @@ def check_atlas(folder):
     check(np.abs(centre - [-26.03, -20.74, -10.13]).max() < 0.01, "atlas centre %s" % centre)
 
 
+def check_members(folder):
+    """A .nii.gz of two gzip members, as concatenating two gzip files makes, holds the voxels of
+    the whole; 8 and 16-bit values land in the scene as the file stores them."""
+    for dtype, bits in ((np.uint8, "8"), (np.uint16, "16")):
+        values = np.random.default_rng(2).integers(0, 200, (40, 30, 6), dtype=dtype)
+        plain = os.path.join(folder, "members.nii")
+        nib.save(nib.Nifti1Image(values, np.eye(4)), plain)
+        whole = open(plain, "rb").read()
+        two = os.path.join(folder, "members.nii.gz")
+        open(two, "wb").write(gzip.compress(whole[:1000]) + gzip.compress(whole[1000:]))
+        scene = os.path.join(folder, "members.BIM")
+        result = run([SCENE_IMPORT, "--nifti", two, "--bits", bits, "-o", scene])
+        check(result.returncode == 0, "two members: %r" % result.stderr)
+        if result.returncode == 0:
+            stored = np.frombuffer(open(scene, "rb").read()[-values.nbytes:],
+                                   values.dtype.newbyteorder(">"))
+            check(np.array_equal(stored, values.ravel(order="F")), "two members, %s bits" % bits)
+
+
 with tempfile.TemporaryDirectory() as work:
     check_storage_orders(work)
     check_refusals(work)
+    check_members(work)
     check_rescale(work)
     check_units(work)
     check_atlas(work)
