@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the demo need, when any is missing;
-# with --fuzz also those of the fuzz build.
+# with --fuzz also those of the fuzz build, with --bench also the peers the benchmarks measure.
 set -euo pipefail
 
 # Build tools and test libraries; what the companion tools link; what makes and checks the manual
 # pages and the Debian package; the independent checks' Python
 # libraries; the real brain volumes of the demo and the benchmarks.
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libnifti2-dev zlib1g-dev
+  libpng-dev libnifti2-dev zlib1g-dev libisal-dev
   nlohmann-json3-dev
   pandoc mandoc lintian dpkg-dev pkgconf
   libcairo2-dev fonts-dejavu-core
@@ -22,6 +22,10 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang-16 libclang-rt-16-dev)
+fi
+# The benchmarks' peers: ITK's label statistics, scikit-image's regionprops.
+if [[ ${1:-} == --bench ]]; then
+  packages+=(libinsighttoolkit5-dev python3-skimage)
 fi
 
 missing=()
