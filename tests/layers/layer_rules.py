@@ -32,16 +32,15 @@ COMPONENT_MAY_USE = {
     "octant_axes": {"format", "octant_core", "version"},
 }
 
-# Where a component shows only some of its headers: others see the image library through its
-# public header alone (its own tests may reach k_internal.h).
-PUBLIC_HEADERS = {"imagelib": {"imagelib.h"}}
-
 # Arrows the tree still has and means to lose, each with the headers it may reach, so that no
 # further one creeps in: octant_table reads its scene with octant_axes's reader, and the Python
-# module takes the header fields from scene_info's printer.
+# module takes the header fields from scene_info's printer, scene_view reads label names with
+# octant_table's reader, and octant_table's tests share two helpers of octant_axes's tests.
 KNOWN_EXCEPTIONS = {
     ("octant_table", "octant_axes"): {"read_scene.h", "report.h", "slice_reads.h"},
     ("python", "tools/scene_info"): {"field_printer.h"},
+    ("tools/scene_view", "octant_table"): {"label_names.h"},
+    ("octant_table/tests", "octant_axes/tests"): {"eigen_triad_check.h", "test_scene.h"},
 }
 
 SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp", ".h.in")
@@ -71,12 +70,19 @@ def component_of(path, core):
     return owner, kinds.get(top, "program")
 
 
-def may_use(source, source_kind, target, target_kind, header):
-    """Whether source may include header (None: link a target) of component target."""
+def installed_format_headers(root):
+    """The image library's public headers: those packaging/CMakeLists.txt installs."""
+    text = read(os.path.join(root, "packaging", "CMakeLists.txt"))
+    return set(re.findall(r"\$\{imagelib_dir\}/([A-Za-z0-9_]+\.h)\b", text))
+
+
+def may_use(source, source_kind, target, target_kind, header, format_headers):
+    """Whether source may include header (None: link a target) of component target; outside the
+    image library and its tests, only its format_headers are seen."""
     if target == source:
         return True
-    public = PUBLIC_HEADERS.get(target)
-    if public and header is not None and header not in public and source != target + "/tests":
+    if (target == "imagelib" and header is not None and header not in format_headers
+            and source != "imagelib/tests"):
         return False
     if target_kind == "binding":
         return False
@@ -91,7 +97,8 @@ def may_use(source, source_kind, target, target_kind, header):
         owner = source[: -len("/tests")]
         if target == owner or target_kind in ("harness", "format", "library", "version"):
             return True
-        return may_use(owner, component_of(owner + "/x", set())[1], target, target_kind, header)
+        owner_kind = component_of(owner + "/x", set())[1]
+        return may_use(owner, owner_kind, target, target_kind, header, format_headers)
     allowed = COMPONENT_MAY_USE.get(source, KIND_MAY_USE[source_kind])
     return target in allowed or target_kind in allowed
 
@@ -199,13 +206,15 @@ def forbidden_arrows(root):
     files = {f for f in every_file if f.endswith(SOURCE_ENDINGS)}
     cmake_files = [f for f in every_file if f.endswith(("CMakeLists.txt", ".cmake"))]
     core = core_files(root, files)
+    format_headers = installed_format_headers(root)
     found = []
     for f, source, source_kind, header, target, target_kind in include_arrows(root, files, core):
-        if not may_use(source, source_kind, target, target_kind, header_name(header)):
+        if not may_use(source, source_kind, target, target_kind, header_name(header),
+                       format_headers):
             found.append(f"{f} ({source}) includes {header} ({target})")
     for f, name, source, source_kind, item, target, target_kind in link_arrows(
             root, cmake_files, core):
-        if not may_use(source, source_kind, target, target_kind, None):
+        if not may_use(source, source_kind, target, target_kind, None, format_headers):
             found.append(f"{f}: {name} ({source}) links {item} ({target})")
     return found
 

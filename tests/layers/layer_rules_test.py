@@ -39,6 +39,7 @@ TREE = {
     "tools/scene_view/view.h": "",
     "tests/harness/run_program.h": "",
     "packaging/koralin_version.h.in": "",
+    "packaging/CMakeLists.txt": "install(FILES ${imagelib_dir}/imagelib.h DESTINATION include)\n",
     "python/binding.h": "",
     "python/koralin_module.cpp": '#include "binding.h"\n#include "scene_file.h"\n',
     "fuzz/octant_axes_fuzzer.cpp": '#include "report.h"\n',
