@@ -3,6 +3,9 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Library-wide by design: every header operation loads its dictionary here and reports into the
 // two texts; header operations therefore must not overlap.
@@ -56,6 +59,24 @@ static int k_scan_dictionary(FILE *fp, DictionaryEntry *table) {
   }
 }
 
+// Opens a dictionary for binary reading when it is a regular file, else returns null. The open
+// does not wait, so a FIFO in its place is refused rather than blocking every header operation;
+// a device (/dev/zero) would never end.
+static FILE *k_open_dictionary_file(const char *path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  FILE *fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+                     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+                 ? fdopen(fd, "rb")
+                 : nullptr;
+  if (fp == nullptr)
+    close(fd);
+  return fp;
+}
+
 int k_load_dictionary(const char *version, int kind) {
   assert(kind >= 0 && kind < 3);
   const char *env = std::getenv("KORALIN_ENV");
@@ -66,7 +87,7 @@ int k_load_dictionary(const char *version, int kind) {
                                    k_data_kinds[kind].dictionary_name, version);
   if (length < 0 || length >= static_cast<int>(sizeof path))
     return K_NO_DICTIONARY;
-  FILE *fp = std::fopen(path, "rb");
+  FILE *fp = k_open_dictionary_file(path);
   if (fp == nullptr)
     return K_NO_DICTIONARY;
   DictionaryEntry table[K_DICTIONARY_CAPACITY];

@@ -1,5 +1,6 @@
 #include "object_rows.h"
 
+#include "input_file.h"
 #include "moments.h"
 #include "row_scan.h"
 #include "slice_reads.h"
@@ -160,8 +161,8 @@ Moments join_first_passes(const std::vector<SlicePart> &parts, const SceneGeomet
 // Another stream on the file that fp reads, or null. path may name another file by now, which
 // comparing the two files' identities catches.
 FILE *open_another_stream(FILE *fp, const char *path) {
-  FILE *other = std::fopen(path, "rb");
-  if (other == nullptr)
+  FILE *other = nullptr;
+  if (open_input(path, &other) != InputError::none)
     return nullptr;
   struct stat a, b;
   if (fstat(fileno(fp), &a) != 0 || fstat(fileno(other), &b) != 0 || a.st_dev != b.st_dev ||

@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include <sys/stat.h>
-
+#include "input_file.h"
 #include "memory_limit.h"
 #include "object_rows.h"
 #include "slice_reads.h"
@@ -141,15 +140,10 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
 } // namespace
 
 Failure read_scene(const char *path, Scene *scene, KeptVoxels kept) {
-  FILE *fp = std::fopen(path, "rb");
-  if (fp == nullptr)
+  // A scene is a file of known length: an endless stream (/dev/zero), a FIFO or a folder is none.
+  FILE *fp = nullptr;
+  if (open_input(path, &fp) != InputError::none)
     return Failure::cannot_open_input;
-  // A scene is a file of known length: an endless stream (/dev/zero) or a folder is none.
-  struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(fp);
-    return Failure::cannot_open_input;
-  }
   const Failure f = read_open_scene(fp, path, kept, scene);
   std::fclose(fp);
   return f;

@@ -1,9 +1,11 @@
 #include "label_names.h"
 
+#include "input_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -33,11 +35,16 @@ bool whole_number(const std::string &text, int *value) {
 } // namespace
 
 bool read_label_names(const char *path, std::map<int, std::string> *names, std::string *why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = std::strerror(errno);
+  std::string text;
+  int system_error = 0;
+  if (const InputError read = read_input_text(path, kLargestNamesFile, &text, &system_error);
+      read != InputError::none) {
+    *why = read == InputError::cannot_open || read == InputError::cannot_read
+               ? std::strerror(system_error)
+               : input_error_text(read);
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::size_t at = 0;
@@ -55,10 +62,6 @@ bool read_label_names(const char *path, std::map<int, std::string> *names, std::
       *why = "line " + std::to_string(number) + " names value " + value_text + " again";
       return false;
     }
-  }
-  if (in.bad()) {
-    *why = "cannot be read";
-    return false;
   }
   return true;
 }

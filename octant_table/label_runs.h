@@ -8,6 +8,11 @@
 #include <functional>
 #include <vector>
 
+// A label is a non-zero value that a 16-bit voxel holds.
+constexpr bool is_label_value(long long value) {
+  return value >= 1 && value <= 65535;
+}
+
 // One label of a label map: its value and its voxels, in runs as the octant core lists the
 // voxels of a 1-bit scene of that label alone.
 struct LabelVoxels {
@@ -30,10 +35,10 @@ struct LabelSlices {
 LabelSlices slices_in_memory(const void *voxels, int bytes_per_voxel, const SceneGeometry &g);
 
 // Lists the voxels of every distinct non-zero value of the map (or, when wanted is not empty, of
-// the values in wanted only, each listed even when absent), ascending by value, with their first
-// passes. The slices are scanned in blocks by up to `threads` threads, each listing the runs of
-// its own blocks; every label's lists are joined in slice order and its sums taken over them,
-// so that runs and sums are the same whatever the number of threads. The map is only read.
-// May throw std::bad_alloc.
+// the values in wanted only, each listed even when absent; each must pass is_label_value),
+// ascending by value, with their first passes. The slices are scanned in blocks by up to `threads`
+// threads, each listing the runs of its own blocks; every label's lists are joined in slice order
+// and its sums taken over them, so that runs and sums are the same whatever the number of threads.
+// The map is only read. May throw std::bad_alloc.
 std::vector<LabelVoxels> split_by_label(const LabelSlices &map, const SceneGeometry &g,
                                         const std::vector<int> &wanted, int threads);

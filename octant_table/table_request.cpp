@@ -1,5 +1,7 @@
 #include "table_request.h"
 
+#include "label_runs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ bool parse_label_list(const char *text, std::vector<int> *labels) {
       return false;
     char *end = nullptr;
     const long value = std::strtol(p, &end, 10);
-    if (value < 1 || value > 65535)
+    if (!is_label_value(value))
       return false;
     labels->push_back(int(value));
     if (*end == '\0')

@@ -1,11 +1,13 @@
 #include "table_scene.h"
 
+#include "input_file.h"
 #include "read_at.h"
 #include "scene_file.h"
 
 #include "slice_reads.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,10 +19,21 @@
 
 namespace {
 
-std::string read_failure_text(Failure f) {
+// The octant core's reader refuses a file that cannot be opened and one that is not regular alike;
+// asking again tells the two apart.
+const char *open_failure_text(const char *path) {
+  FILE *fp = nullptr;
+  const InputError error = open_input(path, &fp);
+  if (fp != nullptr)
+    std::fclose(fp);
+  return error == InputError::not_regular ? input_error_text(error)
+                                          : scene_error_text(SceneError::cannot_open);
+}
+
+std::string read_failure_text(const char *path, Failure f) {
   switch (f) {
   case Failure::cannot_open_input:
-    return scene_error_text(SceneError::cannot_open);
+    return open_failure_text(path);
   case Failure::bad_header:
     // The reader does not tell a refused header from dictionaries that cannot be loaded, so the
     // scene dictionary's absence is checked here.
@@ -101,7 +114,7 @@ bool open_label_slices(const char *path, const TableScene &scene, LabelSlices *s
 bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std::string *why) {
   Scene read;
   if (const Failure f = read_scene(path, &read, kept); f != Failure::none) {
-    *why = read_failure_text(f);
+    *why = read_failure_text(path, f);
     return false;
   }
   scene->header = read.header;

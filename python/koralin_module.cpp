@@ -3,6 +3,7 @@
 // __init__.py turns these plain results into its Scene record and its affine.
 #include "field_printer.h"
 #include "label_names.h"
+#include "label_runs.h"
 #include "new_scene_header.h"
 #include "scene_file.h"
 #include "table_objects.h"
@@ -45,10 +46,30 @@ void set_error_classes(const py::object &file_error, const py::object &data_erro
   const std::string message = path + ": " + scene_error_text(error);
   if (error == SceneError::cannot_open || error == SceneError::cannot_create ||
       error == SceneError::cannot_write || error == SceneError::not_regular ||
-      error == SceneError::short_data || error == SceneError::missing_dictionary)
+      error == SceneError::not_a_file || error == SceneError::short_data ||
+      error == SceneError::missing_dictionary)
     throw FileProblem(message);
   throw DataProblem(message);
 }
+
+// A file name as the C library takes it: Python strings may hold a NUL byte, which would end the
+// name early and name another file.
+const char *file_name(const std::string &path) {
+  if (path.find('\0') != std::string::npos)
+    throw py::value_error("a file name holds a NUL byte");
+  return path.c_str();
+}
+
+// The header of a load is freed when the load ends, however it ends.
+struct HeaderOfLoad {
+  FileHeader header{};
+  HeaderOfLoad() = default;
+  HeaderOfLoad(const HeaderOfLoad &) = delete;
+  HeaderOfLoad &operator=(const HeaderOfLoad &) = delete;
+  ~HeaderOfLoad() {
+    KFreeHeader(&header);
+  }
+};
 
 // The slices of every stack; one entry for a 3-D scene.
 std::vector<long> stack_slices(const SceneRecord &scn) {
@@ -101,10 +122,11 @@ py::list header_fields(const FileHeader &header) {
 
 // Reads a scene of data type 0: its voxels, geometry and every header field.
 py::dict load_scene(const std::string &path) {
-  FileHeader header;
+  HeaderOfLoad load;
+  const FileHeader &header = load.header;
   int header_result = 0;
   SceneVolume volume{};
-  const SceneError error = read_scene(path.c_str(), &header, &header_result, &volume);
+  const SceneError error = read_scene(file_name(path), &load.header, &header_result, &volume);
   if (error != SceneError::none)
     fail_for(path, error);
   const SceneRecord &scn = header.scn;
@@ -183,7 +205,7 @@ void save_scene(const std::string &path, const py::array &data, int bits,
                                        static_cast<float>(largest), description);
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(layout, &store);
-  const SceneError error = write_scene(path.c_str(), header, volume);
+  const SceneError error = write_scene(file_name(path), header, volume);
   if (error != SceneError::none)
     fail_for(path, error);
 }
@@ -204,10 +226,19 @@ py::object cell_value(const TableCell &cell) {
 py::list octant_table_rows(const py::array &data, int bits, const std::vector<float> &pixel_size,
                            const std::vector<float> &locations, const std::vector<float> &origin,
                            const std::vector<float> &directions, int levels, bool by_label,
-                           const std::vector<int> &wanted,
+                           const std::vector<py::int_> &wanted_values,
                            const std::map<int, std::string> &names) {
   if (levels < 1)
     throw DataProblem("levels must be at least 1");
+  std::vector<int> wanted;
+  for (const py::int_ &value : wanted_values) {
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0 || !is_label_value(number))
+      throw DataProblem("label " + py::str(py::handle(value)).cast<std::string>() +
+                        " is not a value from 1 to 65535");
+    wanted.push_back(static_cast<int>(number));
+  }
   check_voxel_array(data, bits);
   // The table needs the header for its domain only, so the value range is the depth's.
   const SceneVolume shape{static_cast<int>(data.shape(0)),
@@ -268,7 +299,7 @@ py::list octant_table_rows(const py::array &data, int bits, const std::vector<fl
 std::map<int, std::string> label_names(const std::string &path) {
   std::map<int, std::string> names;
   std::string why;
-  if (!read_label_names(path.c_str(), &names, &why))
+  if (!read_label_names(file_name(path), &names, &why))
     throw FileProblem(path + ": " + why);
   return names;
 }

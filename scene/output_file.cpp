@@ -19,6 +19,12 @@ struct PendingFile {
 };
 std::array<PendingFile, 4> pending_files;
 
+constexpr std::array<int, 3> kInterrupts = {SIGINT, SIGTERM, SIGHUP};
+// The handlers found when the first temporary file was made, put back when the last is gone: a
+// host process (a Python interpreter, a notebook kernel) keeps its own handling between writes.
+std::array<struct sigaction, kInterrupts.size()> previous_handlers;
+bool handlers_installed = false;
+
 extern "C" void remove_pending_and_die(int signal_number) {
   for (const PendingFile &file : pending_files)
     if (file.used)
@@ -27,28 +33,57 @@ extern "C" void remove_pending_and_die(int signal_number) {
   raise(signal_number);
 }
 
-// Handlers are installed once, and not where the signal was ignored (as under nohup).
-void watch_interrupts() {
-  static bool installed = false;
-  if (installed)
-    return;
-  installed = true;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+// Not where the signal was ignored (as under nohup).
+void install_handlers() {
+  for (size_t i = 0; i < kInterrupts.size(); ++i) {
+    if (sigaction(kInterrupts[i], nullptr, &previous_handlers[i]) != 0 ||
+        previous_handlers[i].sa_handler == SIG_IGN)
       continue;
     struct sigaction action {};
     action.sa_handler = remove_pending_and_die;
     sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    sigaction(kInterrupts[i], &action, nullptr);
   }
+  handlers_installed = true;
 }
+
+void restore_handlers() {
+  for (size_t i = 0; i < kInterrupts.size(); ++i)
+    if (previous_handlers[i].sa_handler != SIG_IGN)
+      sigaction(kInterrupts[i], &previous_handlers[i], nullptr);
+  handlers_installed = false;
+}
+
+bool any_pending() {
+  for (const PendingFile &file : pending_files)
+    if (file.used)
+      return true;
+  return false;
+}
+
+// Changes to the slots and handlers happen with interrupts held back, so a signal never sees a
+// file made but not yet remembered, or a handler whose files are already gone.
+struct InterruptsHeld {
+  sigset_t previous;
+  InterruptsHeld() {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal_number : kInterrupts)
+      sigaddset(&interrupts, signal_number);
+    sigprocmask(SIG_BLOCK, &interrupts, &previous);
+  }
+  ~InterruptsHeld() {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+};
 
 void remember(const std::string &temporary) {
   if (temporary.size() >= PATH_MAX)
     return;
   for (PendingFile &file : pending_files)
     if (!file.used) {
+      if (!handlers_installed)
+        install_handlers();
       std::memcpy(file.path, temporary.c_str(), temporary.size() + 1);
       file.used = 1;
       return;
@@ -56,9 +91,12 @@ void remember(const std::string &temporary) {
 }
 
 void forget(const std::string &temporary) {
+  const InterruptsHeld held;
   for (PendingFile &file : pending_files)
     if (file.used && temporary == file.path)
       file.used = 0;
+  if (handlers_installed && !any_pending())
+    restore_handlers();
 }
 
 // How an existing destination may be replaced: its mode bits, or false when it must not be.
@@ -138,19 +176,14 @@ OutputError open_output(const char *destination, OutputFile *out) {
   out->destination = destination;
   // The name is in place before the file exists, so nothing that throws can leave it unnamed.
   out->temporary = temporary_template(out->destination);
-  watch_interrupts();
-  // An interrupt between making the file and remembering it would leave it behind, so the two
-  // happen with interrupts held back.
-  sigset_t interrupts, previous;
-  sigemptyset(&interrupts);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-    sigaddset(&interrupts, signal_number);
-  sigprocmask(SIG_BLOCK, &interrupts, &previous);
-  const int fd = mkstemp(out->temporary.data());
-  const int made_errno = errno;
-  if (fd >= 0)
-    remember(out->temporary);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  int fd = -1, made_errno = 0;
+  {
+    const InterruptsHeld held;
+    fd = mkstemp(out->temporary.data());
+    made_errno = errno;
+    if (fd >= 0)
+      remember(out->temporary);
+  }
   if (fd < 0) {
     out->system_error = made_errno;
     out->temporary.clear();

@@ -1,6 +1,7 @@
 #include "scene_file.h"
 
 #include "bit_packing.h"
+#include "input_file.h"
 #include "output_file.h"
 
 #include <algorithm>
@@ -8,11 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 std::string missing_dictionaries_text() {
   std::string text = "needs the data dictionaries, which are not found in ";
@@ -57,7 +56,7 @@ std::string scene_error_text(SceneError error) {
   case SceneError::cannot_write:
     return "cannot be written";
   case SceneError::not_a_file:
-    return "is not a regular file";
+    return input_error_text(InputError::not_regular);
   case SceneError::not_regular:
     return output_error_text(OutputError::not_regular);
   }
@@ -187,24 +186,9 @@ SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
 
 SceneError read_scene(const char *path, FileHeader *header, int *header_result,
                       SceneVolume *volume) {
-  // Opened without waiting, so a FIFO does not block before it can be refused.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0)
-      close(fd);
-    return SceneError::cannot_open;
-  }
-  // A device or FIFO may never end, and a folder holds no scene.
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    return SceneError::not_a_file;
-  }
-  FILE *fp = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "rb") : nullptr;
-  if (fp == nullptr) {
-    close(fd);
-    return SceneError::cannot_open;
-  }
+  FILE *fp = nullptr;
+  if (const InputError opened = open_input(path, &fp); opened != InputError::none)
+    return opened == InputError::not_regular ? SceneError::not_a_file : SceneError::cannot_open;
   char group[8] = "", element[8] = "";
   *header_result = KReadHeader(fp, header, group, element);
   SceneError error = SceneError::none;

@@ -113,3 +113,34 @@ TEST(OutputFile, AnInterruptRemovesTheTemporaryFile) {
     EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"old"});
   }
 }
+
+namespace {
+
+void note_signal(int) {}
+
+} // namespace
+
+TEST(OutputFile, ItsInterruptHandlersStandOnlyWhileAFileIsBeingWritten) {
+  // A host process (a Python interpreter) keeps its own handlers between writes.
+  struct sigaction mine {
+  }, seen{};
+  mine.sa_handler = note_signal;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction previous[2];
+  const int signals[2] = {SIGINT, SIGTERM};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(sigaction(signals[i], &mine, &previous[i]), 0);
+  TempDir dir;
+  {
+    OutputFile out;
+    ASSERT_EQ(open_output(dir.file("a").c_str(), &out), OutputError::none);
+    sigaction(SIGINT, nullptr, &seen);
+    EXPECT_NE(seen.sa_handler, note_signal);
+    EXPECT_EQ(commit_output(&out), OutputError::none);
+  }
+  EXPECT_EQ(write_whole(dir.file("b"), "b"), OutputError::none);
+  for (int i = 0; i < 2; ++i) {
+    sigaction(signals[i], &previous[i], &seen);
+    EXPECT_EQ(seen.sa_handler, note_signal) << signals[i];
+  }
+}

@@ -50,4 +50,44 @@ TEST(ConcurrentIterop, TwoCallsWithDifferentOutputsDoNotDisturbEachOther) {
   }
 }
 
+// The second call's output is the first's temporary name: each call either ends with what it
+// makes alone or fails with a message, and no result of one is lost to the other's renames.
+TEST(ConcurrentIterop, AnOutputThatIsTheOtherCallsTemporaryNameIsNeverLost) {
+  TempDir work;
+  RunSpec make =
+      iterop_in(work.path, {"torus", "in.BIM", "-size", "120", "120", "90", "-bits", "1"});
+  make.program = program_path("scene_phantom");
+  ASSERT_EQ(run(make).status, 0);
+  const std::vector<std::string> grow = {"in.BIM", "out.BIM", "+27", "4"};
+  const std::vector<std::string> shrink = {"in.BIM", "out_morphTEMP.BIM", "-7", "4"};
+  ASSERT_EQ(run(iterop_in(work.path, shrink)).status, 0);
+  const std::string shrunk = read_file(work.file("out_morphTEMP.BIM"));
+  std::filesystem::remove(work.file("out_morphTEMP.BIM"));
+  ASSERT_EQ(run(iterop_in(work.path, grow)).status, 0);
+  const std::string grown = read_file(work.file("out.BIM"));
+  for (int round = 0; round < 4; ++round) {
+    std::filesystem::remove(work.file("out.BIM"));
+    std::filesystem::remove(work.file("out_morphTEMP.BIM"));
+    // Either may start first; each round gives the other a head start of a different length.
+    const StartedRun first = start_run(iterop_in(work.path, round % 2 == 0 ? grow : shrink));
+    usleep(20000 * (round / 2));
+    const StartedRun second = start_run(iterop_in(work.path, round % 2 == 0 ? shrink : grow));
+    const FaultRun first_done = finish_run(first);
+    const FaultRun second_done = finish_run(second);
+    const FaultRun &grow_done = round % 2 == 0 ? first_done : second_done;
+    const FaultRun &shrink_done = round % 2 == 0 ? second_done : first_done;
+    for (const FaultRun *done : {&grow_done, &shrink_done})
+      EXPECT_TRUE(done->status == 0 || (done->status == 1 && !done->err.empty()))
+          << round << ": " << done->status << " " << done->err;
+    EXPECT_TRUE(grow_done.status != 0 || read_file(work.file("out.BIM")) == grown) << round;
+    EXPECT_TRUE(shrink_done.status != 0 || read_file(work.file("out_morphTEMP.BIM")) == shrunk)
+        << round;
+    EXPECT_TRUE(grow_done.status == 0 || shrink_done.status == 0) << round;
+    for (const auto &entry : std::filesystem::directory_iterator(work.path)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "in.BIM" || name == "out.BIM" || name == "out_morphTEMP.BIM") << name;
+    }
+  }
+}
+
 } // namespace

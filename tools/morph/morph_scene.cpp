@@ -1,5 +1,6 @@
 #include "morph_scene.h"
 
+#include "input_file.h"
 #include "output_file.h"
 #include "packed_rows.h"
 
@@ -59,9 +60,8 @@ SceneError stack_sizes(const SceneRecord &scn, std::vector<int> *stacks) {
 }
 
 SceneError open_source(const char *path, SourceScene *s, int *header_result) {
-  s->fp = std::fopen(path, "rb");
-  if (s->fp == nullptr)
-    return SceneError::cannot_open;
+  if (const InputError opened = open_input(path, &s->fp); opened != InputError::none)
+    return opened == InputError::not_regular ? SceneError::not_a_file : SceneError::cannot_open;
   char group[8] = "", element[8] = "";
   *header_result = KReadHeader(s->fp, &s->header, group, element);
   if (*header_result == K_NO_ENVIRONMENT || *header_result == K_NO_DICTIONARY)

@@ -1,5 +1,6 @@
 #include "gzip_range.h"
 #include "import_voxels.h"
+#include "input_file.h"
 #include "nifti_world.h"
 #include "quiet_stderr.h"
 #include "read_at.h"
@@ -212,15 +213,13 @@ bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t)
 
 bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *mapping,
                       std::string *why) {
-  struct stat st;
-  if (stat(req.input, &st) != 0 || access(req.input, R_OK) != 0) {
-    *why = "cannot be opened";
+  // The NIfTI library opens the file again itself; this refuses what it must not be given.
+  FILE *probe = nullptr;
+  if (const InputError opened = open_input(req.input, &probe); opened != InputError::none) {
+    *why = input_error_text(opened);
     return false;
   }
-  if (!S_ISREG(st.st_mode)) { // a FIFO would block and a device may never end
-    *why = "is not a regular file";
-    return false;
-  }
+  std::fclose(probe);
   nifti_image *nim;
   {
     const QuietStderr quiet; // the tool's message says what went wrong

@@ -1,5 +1,7 @@
 #include "import_voxels.h"
 
+#include "input_file.h"
+
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -15,12 +17,13 @@ bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string 
   }
   const size_t count = size_t(req.size[0]) * size_t(req.size[1]) * size_t(req.size[2]);
   const size_t bytes = count * (req.bits == 16 ? 2 : 1);
-  FILE *fp = std::fopen(req.input, "rb");
+  FILE *fp = nullptr;
+  const InputError opened = open_input(req.input, &fp);
   struct stat st;
-  if (fp == nullptr || fstat(fileno(fp), &st) != 0) {
+  if (opened != InputError::none || fstat(fileno(fp), &st) != 0) {
     if (fp != nullptr)
       std::fclose(fp);
-    *why = "cannot be opened";
+    *why = input_error_text(opened == InputError::none ? InputError::cannot_open : opened);
     return false;
   }
   if (size_t(st.st_size) != bytes) {

@@ -1,6 +1,7 @@
 // scene_info: the header of an image file field by field, and for scenes the voxel statistics.
 #include "field_printer.h"
 #include "info_request.h"
+#include "input_file.h"
 #include "koralin_version.h"
 #include "scene_file.h"
 
@@ -18,10 +19,14 @@ int main(int argc, char **argv) {
   }
   if (req.info_option != nullptr)
     return print_program_info("scene_info", kInfoUsage, req.info_option);
-  FILE *fp = std::fopen(req.path, "rb");
+  FILE *fp = nullptr;
+  const InputError opened = open_input(req.path, &fp);
   struct stat st;
-  if (fp == nullptr || fstat(fileno(fp), &st) != 0) {
-    std::fprintf(stderr, "scene_info: %s: cannot be opened\n", req.path);
+  if (opened != InputError::none || fstat(fileno(fp), &st) != 0) {
+    std::fprintf(stderr, "scene_info: %s: %s\n", req.path,
+                 input_error_text(opened == InputError::none ? InputError::cannot_open : opened));
+    if (fp != nullptr)
+      std::fclose(fp);
     return 1;
   }
   FileHeader header;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "koralin_version.h"
 #include "output_file.h"
 #include "phantom_request.h"
@@ -42,9 +43,9 @@ bool make_volume(const PhantomRequest &req, SceneVolume *v) {
     }
     return true;
   }
-  FILE *raw = std::fopen(req.raw_path, "rb");
-  if (raw == nullptr) {
-    std::fprintf(stderr, "scene_phantom: cannot open %s\n", req.raw_path);
+  FILE *raw = nullptr;
+  if (const InputError opened = open_input(req.raw_path, &raw); opened != InputError::none) {
+    std::fprintf(stderr, "scene_phantom: %s: %s\n", req.raw_path, input_error_text(opened));
     return false;
   }
   std::vector<unsigned char> bytes(area);

@@ -1,6 +1,7 @@
 #include "scene_view.h"
 
 #include "axes_report.h"
+#include "input_file.h"
 #include "label_colours.h"
 #include "label_names.h"
 #include "library_guard.h"
@@ -33,9 +34,9 @@ bool read_volume(const char *path, ViewScene *scene, DisplayVolume *volume, std:
 // sectors centred in each landmark voxel. Both are bounded by the scene, not by the report.
 bool read_report(const char *path, const DisplayVolume &object, const ViewScene *landmarks,
                  std::vector<SectorAxes> *drawn, CentreLevels *levels, std::string *error) {
-  FILE *in = std::fopen(path, "rb");
-  if (in == nullptr) {
-    *error = std::string("cannot read the report ") + path;
+  FILE *in = nullptr;
+  if (const InputError opened = open_input(path, &in); opened != InputError::none) {
+    *error = std::string("the report ") + path + " " + input_error_text(opened);
     return false;
   }
   const auto take = [&](const SectorAxes &sector) {

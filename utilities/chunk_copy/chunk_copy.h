@@ -43,6 +43,12 @@ void use_copy_buffers(FILE *in, FILE *out);
 // position, or a read fails while reading forward.
 bool seek_to_chunk(FILE *in, const ChunkRequest &req);
 
+// True when in and out are the same regular file and the chunk, read from in's position, would
+// reach where out's first byte lands (the end of the file when out appends): the copy would then
+// read back what it wrote, and with a large size grow the file without end. Writes that land
+// before the chunk never catch up with its reads, and are allowed.
+bool chunk_feeds_itself(int in, int out, double size);
+
 // What copy_in_kernel did: bytes that out took and how it ended.
 struct KernelCopy {
   unsigned long long written;

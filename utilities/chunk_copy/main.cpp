@@ -34,6 +34,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "seek error\n");
     return 1;
   }
+  if (chunk_feeds_itself(fileno(in), fileno(stdout), req.size)) {
+    std::fprintf(stderr, "%s: the input is also the output: the copy would read what it writes\n",
+                 req.path != nullptr ? req.path : "standard input");
+    return 1;
+  }
   const ChunkCopy copy = copy_chunk(in, stdout, req.size);
   if (copy.failed)
     std::perror(argv[0]);

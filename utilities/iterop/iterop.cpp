@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,26 @@ bool input_is_temporary(const char *input, const std::string &temporary) {
   return in.st_dev == temp.st_dev && in.st_ino == temp.st_ino;
 }
 
+int rename_without_replacing(const char *from, const char *to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS)
+    return errno;
+  // A filesystem without the flag: a hard link is made only where the name is free too.
+  if (link(from, to) != 0)
+    return errno;
+  return unlink(from) == 0 ? 0 : errno;
+}
+
+bool identity_of(const char *path, FileIdentity *identity) {
+  struct stat st;
+  if (lstat(path, &st) != 0)
+    return false;
+  *identity = {static_cast<unsigned long long>(st.st_dev),
+               static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
 bool exists_as_non_regular(const char *path) {
   struct stat st;
   return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
@@ -69,7 +90,7 @@ bool exists_as_non_regular(const char *path) {
 
 IteropOutcome iterate_morph(const IteropRequest &req, const std::string &temporary,
                             const std::vector<std::string> &candidates) {
-  IteropOutcome outcome = {0, 0, false, 0};
+  IteropOutcome outcome = {0, 0, false, 0, false};
   while (outcome.runs < req.iterations && caught_interrupt() == 0) {
     if (outcome.runs == 0) {
       outcome.status |= run_morph(candidates, req.input, req.output, req.operation);
@@ -77,15 +98,28 @@ IteropOutcome iterate_morph(const IteropRequest &req, const std::string &tempora
       continue;
     }
     struct stat st;
-    if (stat(req.output, &st) != 0) {
+    FileIdentity last_result;
+    if (stat(req.output, &st) != 0 || !identity_of(req.output, &last_result)) {
       outcome.output_missing = true;
       return outcome;
     }
-    // A failed rename shows in the next run's status or in the check before it.
-    std::rename(req.output, temporary.c_str());
+    // Any other failed rename shows in the next run's status or in the check before it.
+    const int renamed = rename_without_replacing(req.output, temporary.c_str());
+    if (renamed == EEXIST) {
+      outcome.temporary_taken = true;
+      return outcome;
+    }
     const int status = run_morph(candidates, temporary.c_str(), req.output, req.operation);
     outcome.status |= status;
     ++outcome.runs;
+    // The temporary name is touched again only while it holds the last result: another file
+    // there, or none, means that the run may have read another program's file.
+    FileIdentity now;
+    if (renamed == 0 && (!identity_of(temporary.c_str(), &now) ||
+                         now.device != last_result.device || now.inode != last_result.inode)) {
+      outcome.temporary_taken = true;
+      return outcome;
+    }
     if (exists(req.output)) {
       // unlink, not remove: remove would also take away a directory that happens to bear the name.
       unlink(temporary.c_str());
@@ -93,7 +127,7 @@ IteropOutcome iterate_morph(const IteropRequest &req, const std::string &tempora
     }
     // The run failed (a full disk, an interrupt) or lied: the temporary file is the only copy of
     // the last complete result, so it goes back under the output name.
-    std::rename(temporary.c_str(), req.output);
+    rename_without_replacing(temporary.c_str(), req.output);
     if (status == 0 && caught_interrupt() == 0) {
       outcome.output_missing = true;
       return outcome;

@@ -30,20 +30,36 @@ std::string temporary_name(const std::string &output);
 // temporary name would destroy the input.
 bool input_is_temporary(const char *input, const std::string &temporary);
 
+// Renames from to to only where nothing at all stands at to (a link is not followed), in one step
+// where the filesystem allows, so that the rename never replaces a file that another program put
+// there. Returns 0, or the errno of the failure: EEXIST when something is at to.
+int rename_without_replacing(const char *from, const char *to);
+
+// The identity of the file at path (not following a link): device and inode, or false when
+// nothing is there.
+struct FileIdentity {
+  unsigned long long device;
+  unsigned long long inode;
+};
+bool identity_of(const char *path, FileIdentity *identity);
+
 // True when something other than a regular file (a folder, a device, a FIFO) is at path, following
 // links: the renames of the runs would move it away and put a scene in its place.
 bool exists_as_non_regular(const char *path);
 
 struct IteropOutcome {
-  int status;          // the bitwise OR of the statuses of the runs made
-  int runs;            // the number of runs made
-  bool output_missing; // a run after the first found no output, or made none though it succeeded
-  int interrupt;       // the SIGINT, SIGTERM or SIGHUP that ended the runs, or 0
+  int status;           // the bitwise OR of the statuses of the runs made
+  int runs;             // the number of runs made
+  bool output_missing;  // a run after the first found no output, or made none though it succeeded
+  int interrupt;        // the SIGINT, SIGTERM or SIGHUP that ended the runs, or 0
+  bool temporary_taken; // another program's file came to stand at the temporary name
 };
 
 // Runs morph req.iterations times: the first run from the input, each later one from the output
-// renamed to temporary. After such a run the temporary file is removed, or, when the run left no
-// output, renamed back, so the output always holds the last complete result. Stops before a run
-// that finds no output, after a successful run that left none, and after an interrupt.
+// renamed to temporary, which must be free (rename_without_replacing). After such a run the
+// temporary file is removed, or, when the run left no output, renamed back, so the output always
+// holds the last complete result. Stops before a run that finds no output or finds the temporary
+// name taken, after a run whose temporary file was replaced meanwhile (which is then left alone),
+// after a successful run that left no output, and after an interrupt.
 IteropOutcome iterate_morph(const IteropRequest &req, const std::string &temporary,
                             const std::vector<std::string> &candidates);

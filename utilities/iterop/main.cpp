@@ -35,11 +35,26 @@ int iterop(int argc, char **argv) {
     std::fprintf(stderr, "iterop: %s is not a regular file\n", req.output);
     return 1;
   }
+  FileIdentity taken;
+  if (req.iterations > 1 && identity_of(temporary.c_str(), &taken)) {
+    std::fprintf(stderr,
+                 "iterop: %s exists already and is not replaced: remove it or choose another "
+                 "output\n",
+                 temporary.c_str());
+    return 1;
+  }
   const std::vector<std::string> candidates = morph_candidates();
   catch_signals();
   const IteropOutcome outcome = iterate_morph(req, temporary, candidates);
   if (outcome.interrupt != 0)
     return 128 + outcome.interrupt;
+  if (outcome.temporary_taken) {
+    std::fprintf(stderr,
+                 "iterop: %s holds a file that iterop did not make, which is left alone: stopped "
+                 "after iteration %d\n",
+                 temporary.c_str(), outcome.runs);
+    return 1;
+  }
   if (outcome.output_missing) {
     std::fprintf(stderr, "iterop failed at iteration %d\n", outcome.runs);
     return 1;

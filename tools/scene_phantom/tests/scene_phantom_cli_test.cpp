@@ -49,7 +49,7 @@ TEST(ScenePhantomCli, RefusesBadCommandLinesWithAReason) {
   }
   // Files that cannot be used are no command-line errors: the reason alone.
   const std::vector<std::pair<std::vector<std::string>, std::string>> file_cases = {
-      {{"raw:" + dir.file("none"), out}, "scene_phantom: cannot open " + dir.file("none") + "\n"},
+      {{"raw:" + dir.file("none"), out}, "scene_phantom: " + dir.file("none") + ": cannot be opened\n"},
       {{"blobs", dir.file("none/out")},
        "scene_phantom: cannot create " + dir.file("none/out") + "\n"},
   };

@@ -318,3 +318,42 @@ TEST(ChunkCopy, ReachesOffsetsPastFourGibibytesOfASparseFile) {
 }
 
 } // namespace
+
+TEST(ChunkCopy, RefusesAChunkThatWouldReadWhatItWritesToTheSameFile) {
+  TempDir dir;
+  const std::string path = dir.file("f");
+  const std::string bytes = random_bytes(3000);
+  struct Case {
+    std::string script; // how the shell makes the same file input and output
+    std::vector<std::string> args;
+    bool refused;
+    std::string after; // the file afterwards
+  };
+  const std::vector<Case> cases = {
+      {"exec \"$0\" \"$@\" >>\"$F\"", {"0", "1e15", path}, true, bytes},
+      {"exec \"$0\" \"$@\" <\"$F\" >>\"$F\"", {"0", "1e15"}, true, bytes},
+      {"exec \"$0\" \"$@\" >>\"$F\"", {"2000", "1001", path}, true, bytes},
+      {"exec \"$0\" \"$@\" 1<>\"$F\"", {"0", "5000", path}, true, bytes},
+      // The chunk ends before the first appended byte: a bounded copy of a part onto the end.
+      {"exec \"$0\" \"$@\" >>\"$F\"", {"2000", "1000", path}, false, bytes + bytes.substr(2000)},
+      // Written over bytes before the chunk, never reaching it.
+      {"exec \"$0\" \"$@\" 1<>\"$F\"",
+       {"1000", "500", path},
+       false,
+       bytes.substr(1000, 500) + bytes.substr(500)},
+  };
+  for (const Case &c : cases) {
+    write_file(path, bytes);
+    RunOptions options;
+    options.env = {"F=" + path};
+    const ProgramRun run = run_in_shell(c.script, c.args, options);
+    const std::string where = c.script + " " + testing::PrintToString(c.args);
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << where;
+      EXPECT_NE(run.err.find("is also the output"), std::string::npos) << where << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << where << run.err;
+    }
+    EXPECT_TRUE(read_file(path) == c.after) << where;
+  }
+}

@@ -94,7 +94,6 @@ std::string chained(int runs) {
 
 TEST(Iterop, ChainsRunsThroughTheTemporaryFile) {
   Sandbox box({"echo to-out; echo to-err >&2; " + copy});
-  write_file(box.work.file("out_morphTEMP.BIM"), "left from an interrupted call\n");
   const ProgramRun run = box.iterop({"in.BIM", "out.BIM", "+5", "3"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "to-out\n"); // morph shares our standard streams
@@ -293,20 +292,53 @@ TEST(Iterop, RefusesAnInputThatTheRenameWouldReplace) {
     EXPECT_TRUE(box.calls().empty()) << input;
     EXPECT_EQ(box.read("out_morphTEMP.BIM"), chained(0)) << input;
   }
-  // A link at the temporary name is replaced by the rename, not followed: what it names survives.
-  Sandbox linked({});
-  std::filesystem::create_symlink("in.BIM", linked.work.file("out_morphTEMP.BIM"));
-  const ProgramRun through_link = linked.iterop({"in.BIM", "out.BIM", "+5", "3"});
-  EXPECT_EQ(through_link.status, 0);
-  EXPECT_EQ(linked.read("in.BIM"), chained(0));
-  EXPECT_EQ(linked.read("out.BIM"), chained(3));
-  EXPECT_FALSE(linked.exists("out_morphTEMP.BIM"));
   // A single run never touches the temporary name, so it goes ahead.
   Sandbox box({});
   write_file(box.work.file("out_morphTEMP.BIM"), chained(0));
   const ProgramRun run = box.iterop({"out_morphTEMP.BIM", "out.BIM", "+5", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(box.read("out.BIM"), chained(1));
+}
+
+TEST(Iterop, RefusesATemporaryNameThatExistsAlreadyBeforeTheFirstRun) {
+  const std::string message = "iterop: out_morphTEMP.BIM exists already and is not replaced: "
+                              "remove it or choose another output\n";
+  for (const bool as_link : {false, true}) {
+    Sandbox box({});
+    if (as_link)
+      std::filesystem::create_symlink("in.BIM", box.work.file("out_morphTEMP.BIM"));
+    else
+      write_file(box.work.file("out_morphTEMP.BIM"), "a user's file\n");
+    const ProgramRun run = box.iterop({"in.BIM", "out.BIM", "+5", "3"});
+    EXPECT_EQ(run.status, 1) << as_link;
+    EXPECT_EQ(run.err, message) << as_link;
+    EXPECT_TRUE(box.calls().empty()) << as_link;
+    EXPECT_EQ(box.read("out_morphTEMP.BIM"), as_link ? chained(0) : "a user's file\n");
+    EXPECT_EQ(box.entries(), (std::set<std::string>{"in.BIM", "out_morphTEMP.BIM"}));
+  }
+}
+
+TEST(Iterop, NeverReplacesNorRemovesAFileThatAnotherProgramPutsAtTheTemporaryName) {
+  // Another program's file at the temporary name: made while run 1 goes on (so the rename before
+  // run 2 finds the name taken), or put in place of the last result while run 2 reads it.
+  const std::string other = "echo other > o.tmp && mv o.tmp out_morphTEMP.BIM";
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{copy + "; echo other > out_morphTEMP.BIM"}, 1},
+      {{copy + "; " + other}, 1},
+      {{copy, copy + "; " + other}, 2},
+  };
+  for (const auto &[actions, runs] : cases) {
+    Sandbox box(actions);
+    const ProgramRun run = box.iterop({"in.BIM", "out.BIM", "+5", "3"});
+    EXPECT_EQ(run.status, 1) << actions.back();
+    EXPECT_EQ(run.err, "iterop: out_morphTEMP.BIM holds a file that iterop did not make, which is "
+                       "left alone: stopped after iteration " +
+                           std::to_string(runs) + "\n")
+        << actions.back();
+    EXPECT_EQ(box.calls().size(), size_t(runs)) << actions.back();
+    EXPECT_EQ(box.read("out_morphTEMP.BIM"), "other\n") << actions.back();
+    EXPECT_EQ(box.read("out.BIM"), chained(runs)) << actions.back();
+  }
 }
 
 TEST(Iterop, RefusesAnOutputThatIsNotARegularFile) {
