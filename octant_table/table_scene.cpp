@@ -21,12 +21,12 @@ namespace {
 
 // The octant core's reader refuses a file that cannot be opened and one that is not regular alike;
 // asking again tells the two apart.
-const char *open_failure_text(const char *path) {
+std::string open_failure_text(const char *path) {
   FILE *fp = nullptr;
   const InputError error = open_input(path, &fp);
   if (fp != nullptr)
     std::fclose(fp);
-  return error == InputError::not_regular ? input_error_text(error)
+  return error == InputError::not_regular ? std::string(input_error_text(error))
                                           : scene_error_text(SceneError::cannot_open);
 }
 

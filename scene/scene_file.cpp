@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string missing_dictionaries_text() {
   std::string text = "needs the data dictionaries, which are not found in ";

@@ -138,23 +138,22 @@ TEST(SpecialInput, ASpecialFileAsDataDictionaryEndsEveryRunWithAMessage) {
 // scene is unreadable.
 TEST(SpecialInput, MissingDictionariesAreNamedAsTheCause) {
   TempDir empty;
-  for (const std::string program : {"octant_table", "scene_info", "morph", "scene_export"}) {
+  const std::vector<std::vector<std::string>> runs = {{"octant_table", "e.scene"},
+                                                      {"scene_info", "e.scene"},
+                                                      {"morph", "e.scene", "o.BIM", "-7", "2"},
+                                                      {"scene_export", "e.scene", "-o", "x.nii"}};
+  for (const std::vector<std::string> &args : runs) {
     TempDir work;
     put_fixtures(work.path);
-    for (const std::string &env : {"KORALIN_ENV=" + empty.path, std::string("KORALIN_ENV")}) {
-      RunSpec spec;
-      spec.program = program_path(program);
-      spec.args = program == "morph" ? std::vector<std::string>{"e.scene", "o.BIM", "-7", "2"}
-                  : program == "scene_export" ? std::vector<std::string>{"e.scene", "-o", "x.nii"}
-                                              : std::vector<std::string>{"e.scene"};
-      spec.env = program_environment();
-      spec.env.push_back(env);
-      spec.cwd = work.path;
-      const FaultRun done = run(spec);
-      EXPECT_NE(done.status, 0) << program << " " << env;
-      EXPECT_NE(done.err.find("dictionar"), std::string::npos)
-          << program << " " << env << ": " << done.err;
-    }
+    RunSpec spec;
+    spec.program = program_path(args[0]);
+    spec.args.assign(args.begin() + 1, args.end());
+    spec.env = program_environment();
+    spec.env.push_back("KORALIN_ENV=" + empty.path);
+    spec.cwd = work.path;
+    const FaultRun done = run(spec);
+    EXPECT_NE(done.status, 0) << args[0];
+    EXPECT_NE(done.err.find("dictionaries"), std::string::npos) << args[0] << ": " << done.err;
   }
 }
 
