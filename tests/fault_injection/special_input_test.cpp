@@ -1,6 +1,6 @@
 // Special files where a program expects a file to read: a FIFO without a writer, a folder, an
-// endless device and a socket as scene, NIfTI image, raw voxels, names file, report or data
-// dictionary. Each run must end at once with a message naming the path, never wait or read on.
+// endless device and a socket as scene, NIfTI image, raw voxels, names or colour file, report or
+// data dictionary. Each run must end at once with a message naming the path, never wait or read on.
 #include "fault_run.h"
 #include "program_cases.h"
 #include "run_checks.h"
@@ -33,6 +33,8 @@ const std::vector<InputCase> input_cases = {
     {"scene_view scene", "scene_view", {"@", "-o", "v.png"}},
     {"scene_view labels", "scene_view", {"e.scene", "-l", "@", "-o", "v.png"}},
     {"scene_view report", "scene_view", {"e.scene", "-a", "@", "-o", "v.png"}},
+    {"scene_view colours", "scene_view", {"e.scene", "--labels", "--colors", "@", "-o", "v.png"}},
+    {"scene_view names", "scene_view", {"e.scene", "--labels", "--names", "@", "-o", "v.png"}},
     {"scene_export scene", "scene_export", {"@", "-o", "x.nii.gz"}},
     {"scene_import nifti", "scene_import", {"--nifti", "@", "--bits", "16", "-o", "n.BIM"}},
     {"scene_import raw",

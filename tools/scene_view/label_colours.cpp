@@ -1,5 +1,8 @@
 #include "label_colours.h"
 
+#include "input_file.h"
+#include "label_names.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -65,33 +68,32 @@ bool read_line(const std::string &line, LabelLook *look) {
 } // namespace
 
 bool read_label_colours(const char *path, LabelLook *look, std::string *why) {
-  FILE *in = std::fopen(path, "rb");
-  if (in == nullptr) {
-    *why = std::string("cannot read the colour file ") + path;
+  // Bounded as a names file is: an endless or mistaken file must not take all memory.
+  std::string text;
+  if (const InputError read = read_input_text(path, kLargestNamesFile, &text);
+      read != InputError::none) {
+    *why = std::string("the colour file ") + path + " " + input_error_text(read);
     return false;
   }
   std::string line;
   int number = 0;
-  bool ok = true;
-  for (int c = 0; ok;) {
-    line.clear();
-    while ((c = std::fgetc(in)) != EOF && c != '\n')
-      line += c == '\r' || c == '\t' ? ' ' : static_cast<char>(c);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    line.assign(text, at, end - at);
+    for (char &c : line)
+      if (c == '\r' || c == '\t')
+        c = ' ';
     ++number;
+    at = end + 1;
     const size_t first = line.find_first_not_of(' ');
     if (first != std::string::npos && line[first] != '#' && !read_line(line, look)) {
       *why = std::string(path) + ": line " + std::to_string(number) +
              " is not \"<value> <name> <red> <green> <blue>\" with a new value from 0 to 65535 "
              "and components from 0 to 255";
-      ok = false;
+      return false;
     }
-    if (c == EOF)
-      break;
   }
-  if (ok && std::ferror(in) != 0) {
-    *why = std::string("cannot read the colour file ") + path;
-    ok = false;
-  }
-  std::fclose(in);
-  return ok;
+  return true;
 }

@@ -153,7 +153,7 @@ TEST(SceneView, RefusesBadInputWithAMessage) {
       {{s, s, "-o", out}, "Usage: scene_view"},
       {{s, "--colors", dir.file("colours.txt"), "-o", out}, "colours.txt: line 3 is not"},
       {{s, "--colors", dir.file("twice.txt"), "-o", out}, "twice.txt: line 2 is not"},
-      {{s, "--colors", dir.file("none.txt"), "-o", out}, "cannot read the colour file"},
+      {{s, "--colors", dir.file("none.txt"), "-o", out}, "cannot be opened"},
       {{s, "--names", dir.file("names.txt"), "-o", out}, "names.txt: "},
       {{s, "--window", "5", "5", "-o", out}, "Usage: scene_view"},
       {{s, "--window", "5", "-o", out}, "Usage: scene_view"},
