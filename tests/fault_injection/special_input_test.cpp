@@ -103,6 +103,33 @@ TEST(SpecialInput, EveryProgramRefusesASpecialFileAsInputAtOnceNamingIt) {
   }
 }
 
+// A NIfTI header and image pair whose image file is the special file: scene_import opens that
+// file itself, and refuses it as it would the header.
+TEST(SpecialInput, TheImageFileOfANiftiPairIsRefusedToo) {
+  TempDir work;
+  put_fixtures(work.path);
+  const SpecialFiles special(work.path);
+  std::string header = fixture_files().at("small.nii").substr(0, 348);
+  header.replace(344, 4, std::string("ni1\0", 4)); // a pair: the voxels are in pair.img
+  header.replace(108, 4, std::string(4, '\0'));    // from its first byte
+  write_file(work.file("pair.hdr"), header);
+  for (const std::string &path : special.paths) {
+    std::filesystem::remove(work.file("pair.img"));
+    std::filesystem::create_symlink(path, work.file("pair.img"));
+    RunSpec spec;
+    spec.program = program_path("scene_import");
+    spec.args = {"--nifti", "pair.hdr", "--bits", "16", "-o", "n.BIM"};
+    spec.env = program_environment();
+    spec.cwd = work.path;
+    spec.time_limit = 5;
+    const FaultRun done = run(spec);
+    EXPECT_FALSE(done.timed_out) << path;
+    EXPECT_EQ(done.status, 1) << path;
+    EXPECT_NE(done.err.find("pair.img is not a regular file"), std::string::npos)
+        << path << ": " << done.err;
+  }
+}
+
 // Every program of the fault suite with its data dictionaries in a folder whose scene
 // dictionary is one of the special files: it ends with a message, or succeeds as it would
 // without them when it reads no header.

@@ -2,6 +2,7 @@
 #include "import_voxels.h"
 #include "input_file.h"
 #include "nifti_world.h"
+#include "output_file.h"
 #include "quiet_stderr.h"
 #include "read_at.h"
 
@@ -103,15 +104,21 @@ template <typename Room>
 bool read_voxel_bytes(const nifti_image &nim, const Room &room, std::string *why) {
   const uint64_t wanted = uint64_t(nim.nvox) * uint64_t(nim.nbyper);
   const uint64_t offset = uint64_t(nim.iname_offset);
-  const int fd = open(nim.iname, O_RDONLY | O_CLOEXEC);
+  // The voxels of a header and image pair are a file of their own, refused as the header would be.
+  FILE *voxels = nullptr;
+  int system_error = 0;
+  const InputError opened = open_input(nim.iname, &voxels, &system_error);
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    *why = std::string("its voxels cannot be opened (") + nim.iname + ": " + std::strerror(errno) +
-           ")";
-    if (fd >= 0)
-      close(fd);
+  if (opened != InputError::none || fstat(fileno(voxels), &st) != 0) {
+    *why = std::string("its voxels ") + nim.iname + " " +
+           with_system_reason(
+               input_error_text(opened == InputError::none ? InputError::cannot_open : opened),
+               opened == InputError::none ? errno : system_error);
+    if (voxels != nullptr)
+      std::fclose(voxels);
     return false;
   }
+  const int fd = fileno(voxels);
   const uint64_t size = uint64_t(st.st_size);
   const bool gzipped = looks_gzipped(fd);
   bool ok = false;
@@ -126,7 +133,7 @@ bool read_voxel_bytes(const nifti_image &nim, const Room &room, std::string *why
     *why = rc < 0 ? cut_short(wanted, held) : std::string("cannot be read: ") + std::strerror(rc);
   else
     ok = true;
-  close(fd);
+  std::fclose(voxels);
   return ok;
 }
 
