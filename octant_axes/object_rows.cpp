@@ -1,6 +1,5 @@
 #include "object_rows.h"
 
-#include "input_file.h"
 #include "moments.h"
 #include "row_scan.h"
 #include "slice_reads.h"
@@ -161,8 +160,8 @@ Moments join_first_passes(const std::vector<SlicePart> &parts, const SceneGeomet
 // Another stream on the file that fp reads, or null. path may name another file by now, which
 // comparing the two files' identities catches.
 FILE *open_another_stream(FILE *fp, const char *path) {
-  FILE *other = nullptr;
-  if (open_input(path, &other) != InputError::none)
+  FILE *other = open_regular_file(path);
+  if (other == nullptr)
     return nullptr;
   struct stat a, b;
   if (fstat(fileno(fp), &a) != 0 || fstat(fileno(other), &b) != 0 || a.st_dev != b.st_dev ||

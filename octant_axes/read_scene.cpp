@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "input_file.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "memory_limit.h"
 #include "object_rows.h"
 #include "slice_reads.h"
@@ -139,10 +142,25 @@ Failure read_open_scene(FILE *fp, const char *path, KeptVoxels kept, Scene *scen
 
 } // namespace
 
+FILE *open_regular_file(const char *path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  const int flags = fcntl(fd, F_GETFL);
+  FILE *fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+                     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0
+                 ? fdopen(fd, "rb")
+                 : nullptr;
+  if (fp == nullptr)
+    close(fd);
+  return fp;
+}
+
 Failure read_scene(const char *path, Scene *scene, KeptVoxels kept) {
   // A scene is a file of known length: an endless stream (/dev/zero), a FIFO or a folder is none.
-  FILE *fp = nullptr;
-  if (open_input(path, &fp) != InputError::none)
+  FILE *fp = open_regular_file(path);
+  if (fp == nullptr)
     return Failure::cannot_open_input;
   const Failure f = read_open_scene(fp, path, kept, scene);
   std::fclose(fp);

@@ -51,6 +51,11 @@ size_t unpack_bits(const unsigned char *packed, size_t voxels, unsigned char *ou
 // for a reader that reads the slices itself once the header and the file's length are checked.
 enum class KeptVoxels { whole_scene, object_rows, none };
 
+// Opens path for reading ("rb") when it is a regular file, else returns null; the open does not
+// wait on a FIFO, and a folder, device or socket is refused before anything is read. The scene
+// layer's open_input does the same for the tools, which octant_axes may not link.
+FILE *open_regular_file(const char *path);
+
 // Opens path, reads its header, works out the geometry and reads the voxels into scene->voxels
 // (1-bit slices unpacked to bytes 0 and 1, 16-bit values in host order), then closes the file.
 // Returns Failure::none or the failure met; prints nothing.
