@@ -42,18 +42,59 @@ void watch_interrupts() {
   }
 }
 
-// The mode bits that the landmark file takes: an existing regular file's own (a 0600 file stays
-// private), the umask's for a new one. False for a destination that must not be replaced.
-bool destination_mode(const char *path, mode_t *mode) {
+enum class Destination { file, stream, refused };
+
+// How the landmark image reaches path: as a file (new, or replacing a regular file of one link,
+// with *mode the bits it takes: an existing file's own, so a 0600 file stays private, else the
+// umask's), straight through to a character device or FIFO (also behind a symbolic link), where
+// nothing can be replaced, or not at all.
+Destination destination_of(const char *path, mode_t *mode) {
   struct stat st;
   if (lstat(path, &st) != 0) {
     const mode_t mask = umask(0); // the umask can only be read by setting it
     umask(mask);
     *mode = 0666 & ~mask;
-    return errno == ENOENT;
+    return errno == ENOENT ? Destination::file : Destination::refused;
   }
   *mode = st.st_mode & 07777;
-  return S_ISREG(st.st_mode) && st.st_nlink == 1;
+  struct stat target = st;
+  if (S_ISLNK(st.st_mode) && stat(path, &target) != 0)
+    return Destination::refused;
+  if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
+    return Destination::stream;
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 ? Destination::file : Destination::refused;
+}
+
+// Copies the whole held file to a device or FIFO, opened only now (a FIFO waits for its reader).
+bool copy_held(int held, const char *destination) {
+  const int to = open(destination, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (to < 0)
+    return false;
+  bool copied = lseek(held, 0, SEEK_SET) == 0;
+  char block[1 << 16];
+  while (copied) {
+    const ssize_t got = read(held, block, sizeof block);
+    if (got == 0)
+      break;
+    if (got < 0) {
+      copied = errno == EINTR;
+      continue;
+    }
+    for (ssize_t done = 0; copied && done < got;) {
+      const ssize_t put = write(to, block + done, static_cast<std::size_t>(got - done));
+      done += put > 0 ? put : 0;
+      copied = put >= 0 || errno == EINTR;
+    }
+  }
+  return close(to) == 0 && copied;
+}
+
+// For a device or FIFO: the image waits in an unnamed file of the temporary folder, which the
+// writer may seek in, as it cannot in a pipe; a second descriptor keeps it after the close.
+bool open_held(LandmarkImage *image) {
+  image->fp = std::tmpfile();
+  image->held = image->fp != nullptr ? dup(fileno(image->fp)) : -1;
+  return image->held >= 0;
 }
 
 // "<folder>/<name>.partXXXXXX" for mkstemp, the name cut so the last component stays within the
@@ -71,8 +112,11 @@ std::string temporary_template(const std::string &destination) {
 // Makes the temporary file of image->destination, open as image->fp.
 bool open_temporary(LandmarkImage *image) {
   mode_t mode = 0;
-  if (!destination_mode(image->destination.c_str(), &mode))
+  const Destination destination = destination_of(image->destination.c_str(), &mode);
+  if (destination == Destination::refused)
     return false;
+  if (destination == Destination::stream)
+    return open_held(image);
   std::string path = temporary_template(image->destination);
   if (path.size() >= sizeof temporary_path)
     return false;
@@ -102,6 +146,9 @@ bool open_temporary(LandmarkImage *image) {
 }
 
 void remove_temporary(LandmarkImage *image) {
+  if (image->held >= 0)
+    close(image->held);
+  image->held = -1;
   if (!image->temporary.empty())
     unlink(image->temporary.c_str());
   image->temporary.clear();
@@ -125,6 +172,17 @@ bool writer_refuses(const FileHeader &vh) {
   const bool uncountable_subscenes = scn.dimension > 4 && scn.num_of_subscenes_valid &&
                                      scn.num_of_subscenes != nullptr && scn.num_of_subscenes[0] > 0;
   return !g.recognition_code_valid || lookup_without_descriptor || uncountable_subscenes;
+}
+
+// Renames the finished temporary file onto the destination, or copies the held image to it.
+bool put_in_place(LandmarkImage *image) {
+  if (image->held >= 0)
+    return copy_held(image->held, image->destination.c_str());
+  if (std::rename(image->temporary.c_str(), image->destination.c_str()) != 0)
+    return false;
+  image->temporary.clear();
+  temporary_pending = 0;
+  return true;
 }
 
 } // namespace
@@ -154,6 +212,7 @@ FileHeader landmark_header(const FileHeader &input, LandmarkLists *lists) {
 Failure create_landmark_image(const char *path, const FileHeader &input, const SceneGeometry &g,
                               LandmarkImage *image) {
   image->fp = nullptr;
+  image->held = -1;
   image->destination = path;
   if (!open_temporary(image))
     return Failure::cannot_create_output;
@@ -223,13 +282,11 @@ Failure finish_landmark_image(LandmarkImage *image) {
   // file to rename. It owns the stream from here, whatever it returns.
   FILE *fp = image->fp;
   image->fp = nullptr;
-  if (KCloseData(fp) != K_OK ||
-      std::rename(image->temporary.c_str(), image->destination.c_str()) != 0) {
+  if (KCloseData(fp) != K_OK || !put_in_place(image)) {
     remove_temporary(image);
     return Failure::cannot_write_data;
   }
-  image->temporary.clear();
-  temporary_pending = 0;
+  remove_temporary(image);
   return Failure::none;
 }
 
@@ -237,11 +294,8 @@ void abandon_landmark_image(LandmarkImage *image, bool keep_header) {
   if (image->fp != nullptr) {
     const bool closed = std::fclose(image->fp) == 0;
     image->fp = nullptr;
-    if (keep_header && closed &&
-        std::rename(image->temporary.c_str(), image->destination.c_str()) == 0) {
-      image->temporary.clear();
-      temporary_pending = 0;
-    }
+    if (keep_header && closed)
+      put_in_place(image);
   }
   remove_temporary(image);
 }

@@ -19,10 +19,13 @@ struct LandmarkLists {
 };
 
 // The image is written to a temporary file beside its destination, which it replaces only when
-// complete, keeping the destination's mode bits. A destination that exists and is not a regular
-// file of one link (a folder, device, FIFO, symbolic or hard link) is refused untouched.
+// complete, keeping the destination's mode bits. A character device or FIFO (/dev/null, a named
+// pipe, also behind a symbolic link) takes the complete image straight through, held until then
+// in an unnamed file. Any other destination that exists and is not a regular file of one link (a
+// folder, block device, socket, symbolic link to a file, hard link) is refused untouched.
 struct LandmarkImage {
   FILE *fp;                // the temporary file, open for update from create to finish
+  int held = -1;           // for a device or FIFO: a second descriptor of the unnamed file
   std::string destination; // the path given
   std::string temporary;   // the file being written; empty once renamed or removed
   int columns;

@@ -99,12 +99,18 @@ void forget(const std::string &temporary) {
     restore_handlers();
 }
 
-// How an existing destination may be replaced: its mode bits, or false when it must not be.
-enum class Destination { absent, replaceable, refused, unknown };
+// How an existing destination may be written: replaced (with its mode bits), written straight
+// through (a stream: a character device or FIFO, also behind a symbolic link), or not at all.
+enum class Destination { absent, replaceable, stream, refused, unknown };
 Destination check_destination(const char *path, mode_t *mode) {
   struct stat st;
   if (lstat(path, &st) != 0)
     return errno == ENOENT ? Destination::absent : Destination::unknown;
+  struct stat target = st;
+  if (S_ISLNK(st.st_mode) && stat(path, &target) != 0)
+    return Destination::refused;
+  if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode))
+    return Destination::stream;
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
     return Destination::refused;
   *mode = st.st_mode & 07777;
@@ -129,6 +135,35 @@ std::string temporary_template(const std::string &destination) {
   return destination.substr(0, destination.size() - name.size()) + name.substr(0, room) + suffix;
 }
 
+// Copies the whole held file to the stream destination. Returns 0, or the errno of the step that
+// failed.
+int copy_held(int held, const char *destination) {
+  const int to = open(destination, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (to < 0)
+    return errno;
+  int failure = lseek(held, 0, SEEK_SET) == 0 ? 0 : errno;
+  char block[1 << 16];
+  while (failure == 0) {
+    const ssize_t got = read(held, block, sizeof block);
+    if (got == 0)
+      break;
+    if (got < 0) {
+      failure = errno == EINTR ? 0 : errno;
+      continue;
+    }
+    for (ssize_t done = 0; failure == 0 && done < got;) {
+      const ssize_t put = write(to, block + done, static_cast<size_t>(got - done));
+      if (put >= 0)
+        done += put;
+      else if (errno != EINTR)
+        failure = errno;
+    }
+  }
+  if (close(to) != 0 && failure == 0)
+    failure = errno;
+  return failure;
+}
+
 bool flush_and_close(FILE *fp) {
   const bool written = std::fflush(fp) == 0 && !std::ferror(fp);
   return std::fclose(fp) == 0 && written;
@@ -141,8 +176,8 @@ const char *output_error_text(OutputError error) {
   case OutputError::none:
     return "no error";
   case OutputError::not_regular:
-    return "exists and is not a regular file of one link (a folder, device, FIFO, symbolic or hard "
-           "link): not replaced";
+    return "exists and is not a regular file of one link, a character device or a FIFO (a folder, "
+           "block device, socket, symbolic link to a file or hard link): not replaced";
   case OutputError::cannot_create:
     return "cannot be created";
   case OutputError::cannot_write:
@@ -169,6 +204,16 @@ OutputError open_output(const char *destination, OutputFile *out) {
   case Destination::unknown:
     out->system_error = errno;
     return OutputError::cannot_create;
+  case Destination::stream:
+    out->destination = destination;
+    out->stream = std::tmpfile();
+    out->held = out->stream != nullptr ? dup(fileno(out->stream)) : -1;
+    if (out->held < 0) {
+      out->system_error = errno;
+      abandon_output(out);
+      return OutputError::cannot_create;
+    }
+    return OutputError::none;
   case Destination::absent:
   case Destination::replaceable:
     break;
@@ -201,7 +246,7 @@ OutputError open_output(const char *destination, OutputFile *out) {
 }
 
 OutputError commit_output(OutputFile *out, bool (*close_stream)(FILE *)) {
-  if (out->stream == nullptr || out->temporary.empty())
+  if (out->stream == nullptr || (out->temporary.empty() && out->held < 0))
     return OutputError::cannot_write;
   FILE *fp = out->stream;
   out->stream = nullptr; // whatever close_stream does, the stream is not touched again
@@ -209,6 +254,11 @@ OutputError commit_output(OutputFile *out, bool (*close_stream)(FILE *)) {
     out->system_error = errno;
     abandon_output(out);
     return OutputError::cannot_write;
+  }
+  if (out->held >= 0) {
+    out->system_error = copy_held(out->held, out->destination.c_str());
+    abandon_output(out);
+    return out->system_error == 0 ? OutputError::none : OutputError::cannot_write;
   }
   // The destination may have changed since open_output looked at it.
   mode_t mode = 0;
@@ -230,6 +280,10 @@ void abandon_output(OutputFile *out) {
   if (out->stream != nullptr) {
     std::fclose(out->stream);
     out->stream = nullptr;
+  }
+  if (out->held >= 0) {
+    close(out->held);
+    out->held = -1;
   }
   if (!out->temporary.empty()) {
     unlink(out->temporary.c_str());

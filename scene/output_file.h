@@ -9,9 +9,13 @@
 //   ~umask);
 //   - an existing regular file with no other hard link is replaced and its mode bits kept (a 0600
 //     file of patient data stays 0600);
-//   - anything else that exists (a folder, device, FIFO, socket, symbolic link, or a file with
-//     other hard links) is refused untouched: replacing it would break what the name stands for,
-//     and writing through it would change files that were never named;
+//   - a character device or a FIFO, named directly or through a symbolic link (/dev/null,
+//     /dev/stdout, a named pipe), is written straight through when the content is complete:
+//     nothing there can be replaced, so the content waits in an unnamed file of the temporary
+//     folder (the writers may seek, a pipe cannot) and is copied out at the commit;
+//   - anything else that exists (a folder, block device, socket, symbolic link to anything else,
+//     or a file with other hard links) is refused untouched: replacing it would break what the
+//     name stands for, and writing through it would change files that were never named;
 //   - the temporary name is kept within the folder's name length limit by shortening its own
 //     part, so every destination name the filesystem accepts works.
 //
@@ -28,7 +32,7 @@
 
 enum class OutputError {
   none,
-  not_regular,   // the destination exists and is not a regular file of one link
+  not_regular,   // the destination exists and is neither a regular file of one link nor a stream
   cannot_create, // no temporary file can be made beside the destination
   cannot_write,  // writing, closing or renaming failed
 };
@@ -50,7 +54,8 @@ struct OutputFile {
   std::string destination;
   std::string temporary;  // empty when there is no temporary file (not opened, committed, removed)
   FILE *stream = nullptr; // open for update ("wb+"); owned by this record until it is closed
-  int system_error = 0;   // errno of the step that failed, 0 when none is known
+  int held = -1; // for a device or FIFO: a second descriptor of the unnamed file behind stream
+  int system_error = 0; // errno of the step that failed, 0 when none is known
 };
 
 // Checks the destination and makes the temporary file beside it, open as out->stream.
@@ -58,8 +63,9 @@ OutputError open_output(const char *destination, OutputFile *out);
 
 // Both steps set out->system_error where a system call failed.
 //
-// Closes the stream and renames the temporary file onto the destination. close_stream is called
-// exactly once on out->stream, must close it on success and may leave it open or closed on
+// Closes the stream and renames the temporary file onto the destination (or copies the content
+// to a device or FIFO, opened for writing only now: a FIFO waits for its reader). close_stream is
+// called exactly once on out->stream, must close it on success and may leave it open or closed on
 // failure: the stream is never used again either way (a failed close may leak it, never free it
 // twice). The default flushes, checks the stream's error flag and closes it with fclose. On any
 // failure the temporary file is removed and the destination is untouched.

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -307,9 +308,8 @@ TEST(LandmarkDestination, WhatIsNotAPlainFileIsRefusedUntouched) {
   write_file(dir.file("target"), "not to be changed");
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("symlink").c_str()), 0);
   ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hardlink").c_str()), 0);
-  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(dir.file("folder"));
-  for (const char *name : {"symlink", "hardlink", "fifo", "folder"}) {
+  for (const char *name : {"symlink", "hardlink", "folder"}) {
     const ProgramRun run = octant_axes({scene, "2", dir.file(name)});
     EXPECT_EQ(run.status, 255) << name;
     EXPECT_EQ(run.err, "Could not create output file.\n") << name;
@@ -317,14 +317,38 @@ TEST(LandmarkDestination, WhatIsNotAPlainFileIsRefusedUntouched) {
   }
   EXPECT_EQ(read_file(dir.file("target")), "not to be changed");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("symlink")));
-  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
-  EXPECT_EQ(other_entries(dir, {"scene", "target", "symlink", "hardlink", "fifo", "folder"}),
+  EXPECT_EQ(other_entries(dir, {"scene", "target", "symlink", "hardlink", "folder"}),
             std::vector<std::string>{});
-  // A device as well: /dev/null stays what it is.
-  const ProgramRun device = octant_axes({scene, "2", "/dev/null"});
-  EXPECT_EQ(device.err, "Could not create output file.\n");
+}
+
+// A FIFO (also through a link) and a character device take the whole image straight through,
+// the same bytes as a file gets, and stay what they are; a device that refuses the bytes is a
+// failure to write the data.
+TEST(LandmarkDestination, DevicesAndFifosTakeTheImageStraightThrough) {
+  TempDir dir;
+  const std::string scene = write_one_voxel_scene(dir);
+  ASSERT_EQ(octant_axes({scene, "2", dir.file("file")}).status, 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(dir.file("fifo").c_str(), dir.file("fifolink").c_str()), 0);
+  for (const char *name : {"fifo", "fifolink"}) {
+    std::string got;
+    std::thread reader([&] { got = read_file(dir.file("fifo")); });
+    const ProgramRun run = octant_axes({scene, "2", dir.file(name)});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(got, read_file(dir.file("file"))) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+  EXPECT_EQ(other_entries(dir, {"scene", "file", "fifo", "fifolink"}), std::vector<std::string>{});
+  const ProgramRun null_device = octant_axes({scene, "2", "/dev/null"});
+  EXPECT_EQ(null_device.status, 0) << null_device.err;
+  EXPECT_NE(null_device.out, "");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  const ProgramRun full = octant_axes({scene, "2", "/dev/full"});
+  EXPECT_EQ(full.err, "Could not write data\n");
+  EXPECT_EQ(full.status, 255);
+  EXPECT_EQ(full.out, "");
 }
 
 } // namespace

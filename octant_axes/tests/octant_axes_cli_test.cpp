@@ -372,7 +372,7 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
        {scene, "2", dir.file("none/out")},
        "Could not create output file.\n",
        255},
-      {"output a device", {scene, "2", "/dev/full"}, "Could not create output file.\n", 255},
+      {"output a full device", {scene, "2", "/dev/full"}, "Could not write data\n", 255},
       {"level image too big", {dir.file("huge"), "1"}, "Out of memory.\n", 1},
       {"all voxels 0", {empty, "2"}, "Object is empty!\n", 1},
   };

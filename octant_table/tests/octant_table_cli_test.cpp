@@ -531,6 +531,12 @@ TEST(OctantTableCli, OutputFileAppearsWholeOrNotAtAll) {
   for (const auto &entry : std::filesystem::directory_iterator(dir.path))
     files += entry.path().filename().string().rfind("table.csv", 0) == 0;
   EXPECT_EQ(files, 1);
+  // Devices take the table as any Unix tool writes there.
+  const ProgramRun through_stdout =
+      octant_table({scene, "--labels", "--levels", "2", "-o", "/dev/stdout"});
+  EXPECT_EQ(through_stdout.status, 0) << through_stdout.err;
+  EXPECT_EQ(through_stdout.out, to_stdout.out);
+  EXPECT_EQ(octant_table({scene, "--labels", "-o", "/dev/null"}).status, 0);
 }
 
 TEST(OctantTableCli, HelpAndVersion) {

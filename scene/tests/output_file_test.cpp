@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,17 +55,44 @@ TEST(OutputFile, RefusesWhatIsNotARegularFileOfOneLinkAndLeavesItAsItWas) {
   write_file(dir.file("target"), "target");
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("symlink").c_str()), 0);
   ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hardlink").c_str()), 0);
-  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
-  for (const std::string &path : {dir.file("symlink"), dir.file("hardlink"), dir.file("fifo"),
-                                  dir.file("folder"), std::string("/dev/null")})
+  ASSERT_EQ(symlink(dir.file("folder").c_str(), dir.file("folderlink").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("nowhere").c_str(), dir.file("dangling").c_str()), 0);
+  for (const std::string &path : {dir.file("symlink"), dir.file("hardlink"), dir.file("folder"),
+                                  dir.file("folderlink"), dir.file("dangling")})
     EXPECT_EQ(write_whole(path, "replacement"), OutputError::not_regular) << path;
   EXPECT_EQ(read_file(dir.file("target")), "target");
-  EXPECT_EQ(folder_entries(dir.path),
-            (std::vector<std::string>{"fifo", "folder", "hardlink", "symlink", "target"}));
+  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"dangling", "folder", "folderlink",
+                                                                "hardlink", "symlink", "target"}));
   struct stat st;
   ASSERT_EQ(lstat(dir.file("symlink").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Devices and FIFOs, named directly or through a link, take the content as it is, once complete;
+// nothing is made beside them and they stay what they were.
+TEST(OutputFile, WritesDevicesAndFifosStraightThrough) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(dir.file("fifo").c_str(), dir.file("fifolink").c_str()), 0);
+  for (const std::string &path : {dir.file("fifo"), dir.file("fifolink")}) {
+    std::string got;
+    std::thread reader([&] { got = read_file(dir.file("fifo")); });
+    EXPECT_EQ(write_whole(path, std::string(100000, 'x') + "end"), OutputError::none) << path;
+    reader.join();
+    EXPECT_EQ(got, std::string(100000, 'x') + "end") << path;
+  }
+  EXPECT_EQ(write_whole("/dev/null", "nothing"), OutputError::none);
+  EXPECT_EQ(folder_entries(dir.path), (std::vector<std::string>{"fifo", "fifolink"}));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+
+  OutputFile full;
+  ASSERT_EQ(open_output("/dev/full", &full), OutputError::none);
+  std::fputs("no room", full.stream);
+  EXPECT_EQ(commit_output(&full), OutputError::cannot_write);
+  EXPECT_EQ(full.system_error, ENOSPC);
+  EXPECT_EQ(with_system_reason(output_error_text(OutputError::cannot_write), full.system_error),
+            "cannot be written (No space left on device)");
 }
 
 TEST(OutputFile, TakesTheLongestNameTheFolderAllows) {

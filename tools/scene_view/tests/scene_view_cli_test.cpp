@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -202,11 +203,18 @@ TEST(SceneView, LeavesDestinationsThatAreNotPlainFilesAlone) {
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
   ASSERT_EQ(link(dir.file("target").c_str(), dir.file("hard").c_str()), 0);
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
-  for (const char *name : {"fifo", "link", "hard", "folder"}) {
+  for (const char *name : {"link", "hard", "folder"}) {
     const ProgramRun run = view({dir.file("s.IM0"), "-o", dir.file(name)});
     EXPECT_EQ(run.status, 1) << name;
     EXPECT_NE(run.err.find("not replaced"), std::string::npos) << run.err;
   }
+  // A FIFO takes the picture straight through and stays a FIFO.
+  std::string piped;
+  std::thread reader([&] { piped = read_file(dir.file("fifo")); });
+  const ProgramRun through = view({dir.file("s.IM0"), "-o", dir.file("fifo")});
+  reader.join();
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_EQ(piped.substr(0, 4), "\x89PNG");
   struct stat st;
   ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
