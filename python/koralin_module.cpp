@@ -1,11 +1,17 @@
 // The compiled half of the Python package koralin: scenes read and written through the tools'
-// scene layer, with the voxels handed to numpy in the vector they were read into. The package's
-// __init__.py turns these plain results into its Scene record and its affine.
+// scene layer, with the voxels handed to numpy in the vector they were read into, and their
+// geometry as the scene world record of the programs (scene_world.h), which the package hands
+// back unchanged. The package's __init__.py turns these plain results into its Scene record.
 #include "field_printer.h"
 #include "label_names.h"
 #include "label_runs.h"
 #include "new_scene_header.h"
+#include "nifti_world.h"
+#include "quiet_stderr.h"
+#include "read_scene.h"
+#include "scene_export.h"
 #include "scene_file.h"
+#include "scene_world.h"
 #include "table_objects.h"
 #include "worker_threads.h"
 
@@ -136,6 +142,11 @@ py::dict load_scene(const std::string &path) {
   out["header_result"] = header_result;
   out["fields"] = header_fields(header);
   out["stacks"] = stacks;
+  SceneWorld world;
+  if (KGetSceneWorld(&scn, &world) != K_OK)
+    throw DataProblem(path + ": has no slice locations");
+  out["world"] = world;
+  out["space"] = space_of_description(scn.description_valid ? scn.description : nullptr);
   if (volume.bits == 16)
     out["data"] = voxel_array(std::move(volume.words), volume, py::dtype::of<uint16_t>(), stacks);
   else
@@ -145,19 +156,17 @@ py::dict load_scene(const std::string &path) {
   return out;
 }
 
-// The geometry a new scene's header records, from what the package passes.
-SceneLayout layout_of(const SceneVolume &volume, const std::vector<float> &pixel_size,
-                      const std::vector<float> &locations, const std::vector<float> &origin,
-                      const std::vector<float> &directions, float largest,
+// The header of a scene of volume's size placed by world, which must hold volume's slices.
+SceneLayout layout_of(const SceneVolume &volume, const SceneWorld &world, float largest,
                       const std::string &description) {
-  if (pixel_size.size() != 2 || static_cast<int>(locations.size()) != volume.slices ||
-      origin.size() != 3 || directions.size() != 9)
+  std::size_t slices = 0;
+  for (int n : world.stack_slices)
+    slices += static_cast<std::size_t>(n);
+  if (slices != static_cast<std::size_t>(volume.slices) || world.slice_locations.size() != slices)
     throw DataProblem("the geometry does not match the array");
-  SceneLayout layout{volume.width,  volume.height, volume.slices, volume.bits, pixel_size[0],
-                     pixel_size[1], 1.0F,          0.0F,          largest,     description};
-  layout.locations = locations;
-  std::copy(origin.begin(), origin.end(), layout.origin.begin());
-  std::copy(directions.begin(), directions.end(), layout.directions.begin());
+  SceneLayout layout{volume.width, volume.height, volume.slices, volume.bits, 0, 0, 0, 0,
+                     largest,      description};
+  layout.world = world;
   return layout;
 }
 
@@ -193,16 +202,17 @@ SceneVolume volume_of(const py::array &data, int bits, unsigned *largest) {
   return volume;
 }
 
-// Writes a 3-D scene of data type 0 from an (x, y, z) Fortran-ordered array of bool, uint8 or
-// uint16, placed by the domain (origin, three unit directions), pixel sizes and slice locations.
-void save_scene(const std::string &path, const py::array &data, int bits,
-                const std::vector<float> &pixel_size, const std::vector<float> &locations,
-                const std::vector<float> &origin, const std::vector<float> &directions,
-                const std::string &description) {
+// Writes a scene of data type 0 from an (x, y, z) Fortran-ordered array of bool, uint8 or
+// uint16 (the slices of every stack one after another along z), placed by world, its
+// description keeping the NIfTI space given (none for 0) as scene_import's does.
+void save_scene(const std::string &path, const py::array &data, int bits, const SceneWorld &world,
+                int space, const std::string &description) {
   unsigned largest = 0;
   const SceneVolume volume = volume_of(data, bits, &largest);
-  const SceneLayout layout = layout_of(volume, pixel_size, locations, origin, directions,
-                                       static_cast<float>(largest), description);
+  const std::string kept = space > 0 ? space_text(space) : "";
+  const SceneLayout layout = layout_of(
+      volume, world, static_cast<float>(largest),
+      description.empty() || kept.empty() ? description + kept : description + ", " + kept);
   SceneHeaderStore store;
   const FileHeader header = make_scene_header(layout, &store);
   const SceneError error = write_scene(file_name(path), header, volume);
@@ -220,13 +230,12 @@ py::object cell_value(const TableCell &cell) {
   return py::none();
 }
 
-// The rows of octant_table for the voxels of data placed by the given geometry: the whole object
-// weighted by its values, or with by_label every label (only those of wanted, when given) as its
-// own object, named from names. The computation runs without the interpreter's lock.
-py::list octant_table_rows(const py::array &data, int bits, const std::vector<float> &pixel_size,
-                           const std::vector<float> &locations, const std::vector<float> &origin,
-                           const std::vector<float> &directions, int levels, bool by_label,
-                           const std::vector<py::int_> &wanted_values,
+// The rows of octant_table for the voxels of data placed by world, through the header a scene of
+// that world has, as the program reads it: the whole object weighted by its values, or with
+// by_label every label (only those of wanted_values, when given) as its own object, named from
+// names. The computation runs without the interpreter's lock.
+py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &world, int levels,
+                           bool by_label, const std::vector<py::int_> &wanted_values,
                            const std::map<int, std::string> &names) {
   if (levels < 1)
     throw DataProblem("levels must be at least 1");
@@ -247,8 +256,7 @@ py::list octant_table_rows(const py::array &data, int bits, const std::vector<fl
                           bits,
                           {},
                           {}};
-  const SceneLayout layout = layout_of(shape, pixel_size, locations, origin, directions,
-                                       static_cast<float>((1U << bits) - 1), "");
+  const SceneLayout layout = layout_of(shape, world, static_cast<float>((1U << bits) - 1), "");
   SceneHeaderStore store;
   TableScene scene;
   scene.header = make_scene_header(layout, &store);
@@ -258,16 +266,19 @@ py::list octant_table_rows(const py::array &data, int bits, const std::vector<fl
   bool empty = false;
   {
     py::gil_scoped_release unlocked;
-    if (number_sectors(levels, &tree) != Failure::none ||
-        make_scene_geometry(shape.width, shape.height, shape.slices, layout.pixel_width,
-                            layout.pixel_height, layout.locations.data(),
+    const SceneRecord &scn = scene.header.scn;
+    SliceLayout slices;
+    if (!slice_layout(scn, &slices) || number_sectors(levels, &tree) != Failure::none ||
+        make_scene_geometry(scn.xysize[0], scn.xysize[1], slices.slices, scn.xypixsz[0],
+                            scn.xypixsz[1], scn.loc_of_subscenes + slices.first_location,
                             &scene.geometry) != Failure::none)
       throw std::bad_alloc();
     scene.frame = report_frame(scene.header.scn);
     if (by_label) {
       // The label pass only reads the voxels: it works on the array itself.
-      objects = label_objects(slices_in_memory(data.data(), bits == 16 ? 2 : 1, scene.geometry),
-                              scene.geometry, scene.frame, tree, wanted, names, usable_processors());
+      objects =
+          label_objects(slices_in_memory(data.data(), bits == 16 ? 2 : 1, scene.geometry),
+                        scene.geometry, scene.frame, tree, wanted, names, usable_processors());
     } else {
       // The weighted object's sums read the voxels from the core's own buffer.
       if (allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
@@ -296,6 +307,94 @@ py::list octant_table_rows(const py::array &data, int bits, const std::vector<fl
   return rows;
 }
 
+// The world of voxels that affine (4 x 4, world = affine @ (i, j, k, 1)) places, in stacks of
+// stack_slices slices at stack_spacing from one another.
+SceneWorld
+world_from_affine(const py::array_t<double, py::array::c_style | py::array::forcecast> &affine,
+                  const std::vector<int> &stack_slices, double stack_spacing) {
+  if (affine.ndim() != 2 || affine.shape(0) != 4 || affine.shape(1) != 4)
+    throw DataProblem("an affine is a 4x4 matrix of finite numbers");
+  SceneWorld world;
+  const int result =
+      KSceneWorldFromAffine(affine.data(), stack_slices.data(),
+                            static_cast<int>(stack_slices.size()), stack_spacing, &world);
+  if (result == K_WORLD_NO_AFFINE)
+    throw DataProblem("an affine with a column of length 0 or a value that is not finite "
+                      "places no voxels");
+  if (result != K_OK)
+    throw DataProblem("a scene holds at least one slice");
+  return world;
+}
+
+// The world of the voxels of a NIfTI-1, NIfTI-2 or Analyze header (its bytes as the file holds
+// them) and its space, as scene_import takes them.
+py::tuple nifti_header_world(const py::bytes &header) {
+  const std::string bytes = header;
+  nifti_image *nim = nullptr;
+  {
+    const QuietStderr quiet; // the package's message says what went wrong
+    nifti_set_debug_level(0);
+    int size = 0;
+    if (bytes.size() >= sizeof size)
+      std::memcpy(&size, bytes.data(), sizeof size);
+    const bool two = size == 540 || size == 0x1C020000; // either byte order
+    if (two && bytes.size() >= sizeof(nifti_2_header)) {
+      nifti_2_header h;
+      std::memcpy(&h, bytes.data(), sizeof h);
+      nim = nifti_convert_n2hdr2nim(h, nullptr);
+    } else if (!two && bytes.size() >= sizeof(nifti_1_header)) {
+      nifti_1_header h;
+      std::memcpy(&h, bytes.data(), sizeof h);
+      nim = nifti_convert_n1hdr2nim(h, nullptr);
+    }
+  }
+  if (nim == nullptr)
+    throw DataProblem("the image's header cannot be read as a NIfTI-1, NIfTI-2 or Analyze header");
+  NiftiWorld world;
+  std::string why;
+  const bool placed = nifti_world(*nim, &world, &why);
+  nifti_image_free(nim);
+  if (!placed)
+    throw DataProblem("the image " + why);
+  return py::make_tuple(world.world, world.space);
+}
+
+// The NIfTI-1 header bytes that scene_export writes for a scene of width x height voxels a
+// slice, of the given bits, placed by world in the NIfTI space given (0 for none).
+py::bytes nifti_header_of(const SceneWorld &world, int space, int width, int height, int bits) {
+  NiftiGeometry geometry;
+  std::string why;
+  if (!world_nifti_geometry(world, width, height, space, &geometry, &why))
+    throw DataProblem("the scene " + why);
+  nifti_1_header header;
+  if (!make_nifti_header(bits, geometry, "", &header))
+    throw DataProblem("the NIfTI library cannot hold the scene's geometry");
+  return py::bytes(reinterpret_cast<const char *>(&header), sizeof header);
+}
+
+py::object affine_of(const SceneWorld &w) {
+  if (w.uneven != K_WORLD_EVEN)
+    return py::none();
+  py::array_t<double> affine({4, 4});
+  std::copy(w.affine, w.affine + 16, affine.mutable_data());
+  return affine;
+}
+
+std::string uneven_text(const SceneWorld &w) {
+  switch (w.uneven) {
+  case K_WORLD_EVEN:
+    return "";
+  case K_WORLD_STILL:
+    return "the slices do not advance";
+  case K_WORLD_UNEQUAL_STACKS:
+    return "stack " + std::to_string(w.off_stack) + " holds another slice count than stack 0";
+  default:
+    return "slice " + std::to_string(w.off_slice) +
+           (w.off_stack > 0 ? " of stack " + std::to_string(w.off_stack) : "") + " lies at " +
+           std::to_string(w.off_location) + ", not at " + std::to_string(w.off_expected);
+  }
+}
+
 std::map<int, std::string> label_names(const std::string &path) {
   std::map<int, std::string> names;
   std::string why;
@@ -319,14 +418,33 @@ PYBIND11_MODULE(_koralin, m) {
     }
   });
   m.def("set_error_classes", &set_error_classes);
+  py::class_<SceneWorld>(m, "World", "Where a scene's voxels lie, as the programs place them.")
+      .def_property_readonly("placed", [](const SceneWorld &w) { return w.placed != 0; })
+      .def_property_readonly(
+          "origin", [](const SceneWorld &w) { return std::vector<double>(w.origin, w.origin + 3); })
+      .def_property_readonly(
+          "directions",
+          [](const SceneWorld &w) { return std::vector<double>(w.directions, w.directions + 9); })
+      .def_property_readonly(
+          "pixel_size",
+          [](const SceneWorld &w) { return std::vector<double>(w.pixel_size, w.pixel_size + 2); })
+      .def_readonly("stack_slices", &SceneWorld::stack_slices)
+      .def_readonly("stack_locations", &SceneWorld::stack_locations)
+      .def_readonly("slice_locations", &SceneWorld::slice_locations)
+      .def_property_readonly("affine", &affine_of)
+      .def_property_readonly("uneven", &uneven_text);
+  m.def("world_from_affine", &world_from_affine, py::arg("affine"), py::arg("stack_slices"),
+        py::arg("stack_spacing"));
+  m.def("nifti_header_world", &nifti_header_world, py::arg("header"));
+  m.def("nifti_header_of", &nifti_header_of, py::arg("world"), py::arg("space"), py::arg("width"),
+        py::arg("height"), py::arg("bits"));
   m.def("load_scene", &load_scene, py::arg("path"));
   m.def("save_scene", &save_scene, py::arg("path"), py::arg("data"), py::arg("bits"),
-        py::arg("pixel_size"), py::arg("locations"), py::arg("origin"), py::arg("directions"),
-        py::arg("description"));
-  m.def("octant_table_rows", &octant_table_rows, py::arg("data"), py::arg("bits"),
-        py::arg("pixel_size"), py::arg("locations"), py::arg("origin"), py::arg("directions"),
+        py::arg("world"), py::arg("space"), py::arg("description"));
+  m.def("octant_table_rows", &octant_table_rows, py::arg("data"), py::arg("bits"), py::arg("world"),
         py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"));
   m.def("label_names", &label_names, py::arg("path"));
+  m.attr("no_orientation_warning") = kNoOrientationWarning;
   m.attr("columns") =
       py::cast(std::vector<std::string>(kTableColumns.begin(), kTableColumns.end()));
 }

@@ -77,44 +77,6 @@ bool write_bytes(FILE *stream, bool compressed, const nifti_1_header &header,
   return gzclose_w(gz) == Z_OK && ok;
 }
 
-// The NIfTI-1 header of volume with geometry g, made by the NIfTI library; false when the
-// library cannot convert it. The library's failed allocation is thrown as std::bad_alloc.
-bool make_nifti_header(const SceneVolume &volume, const NiftiGeometry &g,
-                       const std::string &description, nifti_1_header *header) {
-  const int64_t dims[8] = {
-      g.size[3] > 1 ? 4 : 3, g.size[0], g.size[1], g.size[2], g.size[3], 1, 1, 1};
-  const QuietStderr quiet; // the tool's message says what went wrong
-  nifti_set_debug_level(0);
-  nifti_image *nim = nifti_make_new_nim(dims, volume.bits == 16 ? DT_UINT16 : DT_UINT8, 0);
-  if (nim == nullptr)
-    throw std::bad_alloc();
-  nifti_dmat44 affine{};
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 4; ++column)
-      affine.m[row][column] = g.affine[row][column];
-  affine.m[3][3] = 1;
-  nim->sto_xyz = affine;
-  nim->sform_code = g.space;
-  double dx, dy, dz, qfac;
-  nifti_dmat44_to_quatern(affine, &nim->quatern_b, &nim->quatern_c, &nim->quatern_d,
-                          &nim->qoffset_x, &nim->qoffset_y, &nim->qoffset_z, &dx, &dy, &dz, &qfac);
-  nim->qfac = qfac;
-  nim->qform_code = g.orthogonal ? g.space : NIFTI_XFORM_UNKNOWN;
-  nim->dx = nim->pixdim[1] = g.pixel[0];
-  nim->dy = nim->pixdim[2] = g.pixel[1];
-  nim->dz = nim->pixdim[3] = g.pixel[2];
-  nim->dt = nim->pixdim[4] = g.pixel[3];
-  nim->xyz_units = NIFTI_UNITS_MM;
-  nim->nifti_type = NIFTI_FTYPE_NIFTI1_1;
-  nim->iname_offset = 352; // the 348-byte header and an empty extension block
-  std::snprintf(nim->descrip, sizeof nim->descrip, "%s", description.c_str());
-  const bool converted = nifti_convert_nim2n1hdr(nim, header) == 0;
-  nifti_image_free(nim);
-  if (converted)
-    settle_half_turn(header);
-  return converted;
-}
-
 } // namespace
 
 bool parse_export_request(int argc, char **argv, ExportRequest *req) {
@@ -152,6 +114,13 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
     *why = "has no slice locations";
     return false;
   }
+  const int space =
+      space_of_description(header.scn.description_valid ? header.scn.description : nullptr);
+  return world_nifti_geometry(w, volume.width, volume.height, space, g, why);
+}
+
+bool world_nifti_geometry(const SceneWorld &w, int width, int height, int space, NiftiGeometry *g,
+                          std::string *why) {
   const int stacks = int(w.stack_slices.size());
   if (w.uneven == K_WORLD_UNEQUAL_STACKS) {
     *why = "stack " + std::to_string(w.off_stack) + " holds " +
@@ -179,11 +148,9 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
                                g->affine[1][axis] * g->affine[1][axis] +
                                g->affine[2][axis] * g->affine[2][axis]);
   g->pixel[3] = stacks > 1 ? w.stack_locations[1] - w.stack_locations[0] : 1;
-  g->size[0] = volume.width, g->size[1] = volume.height, g->size[2] = w.stack_slices[0];
+  g->size[0] = width, g->size[1] = height, g->size[2] = w.stack_slices[0];
   g->size[3] = stacks;
-  g->space = space_of_description(header.scn.description_valid ? header.scn.description : nullptr);
-  if (g->space == 0)
-    g->space = NIFTI_XFORM_ALIGNED_ANAT;
+  g->space = space > 0 ? space : NIFTI_XFORM_ALIGNED_ANAT;
   g->orthogonal = true;
   for (int a = 0; a < 3; ++a)
     for (int b = a + 1; b < 3; ++b) {
@@ -200,11 +167,47 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
   return true;
 }
 
+bool make_nifti_header(int bits, const NiftiGeometry &g, const std::string &description,
+                       nifti_1_header *header) {
+  const int64_t dims[8] = {
+      g.size[3] > 1 ? 4 : 3, g.size[0], g.size[1], g.size[2], g.size[3], 1, 1, 1};
+  const QuietStderr quiet; // the tool's message says what went wrong
+  nifti_set_debug_level(0);
+  nifti_image *nim = nifti_make_new_nim(dims, bits == 16 ? DT_UINT16 : DT_UINT8, 0);
+  if (nim == nullptr)
+    throw std::bad_alloc();
+  nifti_dmat44 affine{};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column)
+      affine.m[row][column] = g.affine[row][column];
+  affine.m[3][3] = 1;
+  nim->sto_xyz = affine;
+  nim->sform_code = g.space;
+  double dx, dy, dz, qfac;
+  nifti_dmat44_to_quatern(affine, &nim->quatern_b, &nim->quatern_c, &nim->quatern_d,
+                          &nim->qoffset_x, &nim->qoffset_y, &nim->qoffset_z, &dx, &dy, &dz, &qfac);
+  nim->qfac = qfac;
+  nim->qform_code = g.orthogonal ? g.space : NIFTI_XFORM_UNKNOWN;
+  nim->dx = nim->pixdim[1] = g.pixel[0];
+  nim->dy = nim->pixdim[2] = g.pixel[1];
+  nim->dz = nim->pixdim[3] = g.pixel[2];
+  nim->dt = nim->pixdim[4] = g.pixel[3];
+  nim->xyz_units = NIFTI_UNITS_MM;
+  nim->nifti_type = NIFTI_FTYPE_NIFTI1_1;
+  nim->iname_offset = 352; // the 348-byte header and an empty extension block
+  std::snprintf(nim->descrip, sizeof nim->descrip, "%s", description.c_str());
+  const bool converted = nifti_convert_nim2n1hdr(nim, header) == 0;
+  nifti_image_free(nim);
+  if (converted)
+    settle_half_turn(header);
+  return converted;
+}
+
 OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &g,
                         const std::string &description, int *system_error) {
   *system_error = 0;
   nifti_1_header header;
-  if (!make_nifti_header(volume, g, description, &header))
+  if (!make_nifti_header(volume.bits, g, description, &header))
     return OutputError::cannot_write;
   OutputFile out;
   OutputError error = open_output(path, &out);

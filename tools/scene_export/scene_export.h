@@ -7,6 +7,9 @@
 
 #include "output_file.h"
 #include "scene_file.h"
+#include "scene_world.h"
+
+#include <nifti2_io.h>
 
 #include <string>
 
@@ -40,6 +43,17 @@ struct NiftiGeometry {
 // the reason in *why.
 bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *geometry,
                     std::string *why);
+
+// The same for a world of slices of width x height voxels, in the NIfTI space given (0 for
+// none): the one rule for every door that writes NIfTI.
+bool world_nifti_geometry(const SceneWorld &world, int width, int height, int space,
+                          NiftiGeometry *geometry, std::string *why);
+
+// The NIfTI-1 header of a volume of the given bits (8 or 16; 1 is written as 8) with geometry,
+// as write_nifti writes it, made by the NIfTI library; false when the library cannot convert
+// it. The library's failed allocation is thrown as std::bad_alloc.
+bool make_nifti_header(int bits, const NiftiGeometry &geometry, const std::string &description,
+                       nifti_1_header *header);
 
 // Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
 // NIfTI-1 file: sform and qform of the geometry's space, the qform left unset (code 0) for
