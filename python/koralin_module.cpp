@@ -8,8 +8,6 @@
 #include "new_scene_header.h"
 #include "nifti_world.h"
 #include "quiet_stderr.h"
-#include "read_scene.h"
-#include "scene_export.h"
 #include "scene_file.h"
 #include "scene_world.h"
 #include "table_objects.h"
@@ -266,11 +264,15 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
   bool empty = false;
   {
     py::gil_scoped_release unlocked;
+    // The core's geometry of the header's values, as the program takes them from its file.
     const SceneRecord &scn = scene.header.scn;
-    SliceLayout slices;
-    if (!slice_layout(scn, &slices) || number_sectors(levels, &tree) != Failure::none ||
-        make_scene_geometry(scn.xysize[0], scn.xysize[1], slices.slices, scn.xypixsz[0],
-                            scn.xypixsz[1], scn.loc_of_subscenes + slices.first_location,
+    SceneWorld held;
+    if (KGetSceneWorld(&scn, &held) != K_OK)
+      throw DataProblem("the geometry does not match the array");
+    const std::vector<float> locations(held.slice_locations.begin(), held.slice_locations.end());
+    if (number_sectors(levels, &tree) != Failure::none ||
+        make_scene_geometry(scn.xysize[0], scn.xysize[1], static_cast<int>(locations.size()),
+                            scn.xypixsz[0], scn.xypixsz[1], locations.data(),
                             &scene.geometry) != Failure::none)
       throw std::bad_alloc();
     scene.frame = report_frame(scene.header.scn);

@@ -1,15 +1,14 @@
 // scene_export: a scene of data type 0 written as a NIfTI-1 image in world coordinates.
 //
 // scene_export.h holds the steps main takes in order: parse_export_request (the command line),
-// nifti_geometry (the grid and affine from the scene header) and write_nifti (the file, through
-// the scene layer's shared writer, so a failure leaves the destination as it was).
+// nifti_geometry (the grid and affine from the scene header, by the scene layer's NIfTI rule) and
+// write_nifti (the file, through the scene layer's shared writer, so a failure leaves the
+// destination as it was).
 #pragma once
 
+#include "nifti_world.h"
 #include "output_file.h"
 #include "scene_file.h"
-#include "scene_world.h"
-
-#include <nifti2_io.h>
 
 #include <string>
 
@@ -26,16 +25,6 @@ bool parse_export_request(int argc, char **argv, ExportRequest *req);
 
 extern const char *const kExportUsage;
 
-// The NIfTI grid of a scene: sizes along i, j, k and t, and the affine from voxel (i, j, k) to
-// world millimetres.
-struct NiftiGeometry {
-  int size[4];         // t is 1 for a three-dimensional scene
-  double pixel[4];     // the lengths of the affine's first three columns, then the stack spacing
-  double affine[3][4]; // world = affine * (i, j, k, 1)
-  bool orthogonal;     // the directions are at right angles, so a qform can hold them too
-  int space;           // the NIfTI code of the sform and qform: the source's space, else 2
-};
-
 // The geometry of header as the scene's readers place voxels: the affine of its world
 // (scene_world.h), and the NIfTI space its description keeps from the source (nifti_world.h), 2
 // (aligned to an anatomy) when it names none. The slices must be evenly spaced, and the stacks of
@@ -43,17 +32,6 @@ struct NiftiGeometry {
 // the reason in *why.
 bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *geometry,
                     std::string *why);
-
-// The same for a world of slices of width x height voxels, in the NIfTI space given (0 for
-// none): the one rule for every door that writes NIfTI.
-bool world_nifti_geometry(const SceneWorld &world, int width, int height, int space,
-                          NiftiGeometry *geometry, std::string *why);
-
-// The NIfTI-1 header of a volume of the given bits (8 or 16; 1 is written as 8) with geometry,
-// as write_nifti writes it, made by the NIfTI library; false when the library cannot convert
-// it. The library's failed allocation is thrown as std::bad_alloc.
-bool make_nifti_header(int bits, const NiftiGeometry &geometry, const std::string &description,
-                       nifti_1_header *header);
 
 // Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
 // NIfTI-1 file: sform and qform of the geometry's space, the qform left unset (code 0) for
