@@ -26,6 +26,19 @@ class Interrupted(Exception):
     """The run was stopped by a signal; args[0] is the exit status, 128 + the signal's number."""
 
 
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def stop_on_signals():
+    """Before the engine starts, an interrupt simply ends the run."""
+
+    def interrupted(number, _frame):
+        raise Interrupted(128 + number)
+
+    for number in STOP_SIGNALS:
+        signal.signal(number, interrupted)
+
+
 def work_folder(output_dir):
     return Path(output_dir) / WORK
 
@@ -111,12 +124,14 @@ def slurm_options(output_dir, batch, cores, resources, jobs):
     ]
 
 
-def run_engine(command, output_dir):
+def run_engine(command, output_dir, lock):
     """Runs Snakemake in a session of its own and waits for it. An interrupt (Ctrl-C, or SIGTERM to
     this process or its whole group) is passed on once to the engine and its jobs; if they have not
     ended STOP_SECONDS later they are killed, and the lock they leave is cleared. Raises
-    Interrupted after an interrupt."""
-    process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL)
+    Interrupted after an interrupt. The engine inherits the output folder's lock, so that the
+    folder stays locked while it lives, even if this process is killed."""
+    process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
+                               pass_fds=(lock.fileno(),))
     interrupt = {}  # the first signal's number and time
 
     def stop(number, _frame):
@@ -124,7 +139,7 @@ def run_engine(command, output_dir):
             interrupt.update(number=number, at=time.monotonic())
             _signal_group(process.pid, number)
 
-    previous = {n: signal.signal(n, stop) for n in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)}
+    previous = {n: signal.signal(n, stop) for n in STOP_SIGNALS}
     try:
         while True:
             try:

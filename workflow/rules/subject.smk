@@ -5,8 +5,12 @@ import sys
 with open(config["subjects"], encoding="utf-8") as _subjects:
     FOLDERS = list(json.load(_subjects))
 
-RUNNER = " ".join(shlex.quote(p) for p in (sys.executable, f"{workflow.basedir}/scripts/run_subject.py",
-                                          config["config_file"]))
+# A shell command, formatted by the engine: its paths quoted, and their braces doubled so that they
+# stay text.
+RUNNER = " ".join(
+    shlex.quote(p).replace("{", "{{").replace("}", "}}")
+    for p in (sys.executable, f"{workflow.basedir}/scripts/run_subject.py", config["config_file"])
+)
 
 
 rule all:

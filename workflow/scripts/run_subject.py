@@ -8,6 +8,7 @@ other subjects of a batch go on."""
 
 import json
 import os
+import signal
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -17,6 +18,8 @@ from cohort_steps import Options, run_subject  # noqa: E402
 
 
 def main():
+    # Stopped with its run, the job still removes what it was writing.
+    signal.signal(signal.SIGTERM, lambda number, _frame: sys.exit(128 + number))
     config_file, folder = sys.argv[1], sys.argv[2]
     with open(config_file, encoding="utf-8") as f:
         config = json.load(f)
