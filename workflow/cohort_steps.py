@@ -56,23 +56,19 @@ STEPS = (
     Step("import_labels", ("labels_scene",), applies=_has_labels,
          command=lambda s, p, o: ["scene_import", "--nifti", s.labels, "--bits", "16", "-o", p.labels_scene]),
     Step("lookup", ("names",), applies=_has_bids_lookup,
-         command=lambda s, p, o: lambda: cohort_inputs.write_lookup(s.names, p.names)),
+         command=lambda s, p, o: lambda log: cohort_inputs.write_lookup(s.names, p.names)),
     # The object of the landmarks and the picture: every labelled voxel, or without a label map
     # every voxel of the image of at least 1.
     Step("import_mask", ("mask",),
          command=lambda s, p, o: ["scene_import", "--nifti", s.labels or s.image, "--threshold", "1", "-o", p.mask]),
     Step("table", ("octant_table",), command=_table_command),
     Step("morph", ("morph_table", "morph_sidecar"),
-         command=lambda s, p, o: lambda: cohort_derivative.write_morph(p.octant_table, p.morph_table, p.morph_sidecar)),
+         command=lambda s, p, o: lambda log: cohort_derivative.write_morph(p.octant_table, p.morph_table, p.morph_sidecar)),
     Step("landmarks", ("landmarks_scene", "axes_report"), stdout="axes_report",
          command=lambda s, p, o: ["octant_axes", p.mask, str(o.levels), p.landmarks_scene, "-v"]),
     Step("export", ("landmarks",),
          command=lambda s, p, o: ["scene_export", p.landmarks_scene, "-o", p.landmarks]),
-    # Only the picture needs the image's values: any type is scaled onto 16 bits from its robust
-    # range, so a float or signed scan draws like any other.
-    Step("underlay", ("underlay",),
-         command=lambda s, p, o: ["scene_import", "--nifti", s.image, "--bits", "16", "--rescale",
-                                  *map(repr, cohort_derivative.robust_range(s.image)), "-o", p.underlay]),
+    Step("underlay", ("underlay",), command=lambda s, p, o: lambda log: _import_underlay(s, p, log)),
     Step("picture", ("picture",),
          command=lambda s, p, o: ["scene_view", p.mask, "-u", p.underlay, "-l", p.landmarks_scene,
                                   "-a", p.axes_report, "-o", p.picture]),
@@ -81,6 +77,28 @@ STEPS = (
 
 class StepFailed(Exception):
     pass
+
+
+def _import_underlay(subject, paths, log):
+    """The image as the picture's underlay. Whole numbers from 0 to 65535 are kept as they are
+    (the picture's grey window is robust already); any other type, a float or signed scan, is
+    scaled onto 16 bits from its robust range, so that it draws like any other and never fails
+    its subject. The table does not depend on it."""
+    plain = ["scene_import", "--nifti", subject.image, "--bits", "16"]
+    if _run_program(plain + ["-o", paths.underlay], log) == 0:
+        return
+    try:
+        low, high = cohort_derivative.robust_range(subject.image)
+    except Exception:  # a file nibabel cannot read either: scene_import's message says why
+        raise StepFailed("") from None
+    scaled = plain + ["--rescale", repr(low), repr(high), "-o", paths.underlay]
+    if _run_program(scaled, log) != 0:
+        raise StepFailed("")
+
+
+def _run_program(argv, log, stdout=subprocess.DEVNULL):
+    log.flush()
+    return subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=stdout, stderr=log).returncode
 
 
 def labels_note(subject):
@@ -120,38 +138,36 @@ def _run_step(step, subject, paths, options):
     for output in step.outputs:
         os.makedirs(os.path.dirname(getattr(paths, output)), exist_ok=True)
     log_path = log_file(subject, step.name)
-    try:
-        command = step.command(subject, paths, options)
-    except (OSError, ValueError) as error:
-        _fail(step, log_path, str(error))
-    if callable(command):
-        try:
-            command()
-        except (OSError, UnicodeDecodeError, ValueError, cohort_inputs.CohortError) as error:
-            _fail(step, log_path, str(error))
-        _write_log(log_path, "")
-        return
-    out = getattr(paths, step.stdout) if step.stdout else ""
+    command = step.command(subject, paths, options)
     with open(log_path, "w", encoding="utf-8") as log:
         try:
-            with open(out + ".part", "w") if out else open(os.devnull, "w") as stdout:
-                ran = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=log)
-            if ran.returncode == 0 and out:
-                os.replace(out + ".part", out)
-        except OSError as error:
-            ran = None
-            print(f"{command[0]}: {error.strerror}", file=log)
-        finally:
-            if out and os.path.exists(out + ".part"):
-                os.unlink(out + ".part")
-    if ran is None or ran.returncode != 0:
-        _fail(step, log_path, "")
-
-
-def _fail(step, log_path, message):
-    if message:
-        _write_log(log_path, message)
+            if callable(command):
+                command(log)
+            else:
+                _run_to(command, getattr(paths, step.stdout) if step.stdout else "", log)
+            return
+        except StepFailed:
+            pass  # the program's own message is in the log
+        except (OSError, UnicodeDecodeError, ValueError, cohort_inputs.CohortError) as error:
+            print(error, file=log)
     raise StepFailed(f"{step.name} failed: {last_line(log_path) or 'no message'}")
+
+
+def _run_to(argv, out, log):
+    """Runs a program; its standard output, when kept, goes to out whole or not at all."""
+    if not out:
+        if _run_program(argv, log) != 0:
+            raise StepFailed("")
+        return
+    part = out + ".part"
+    try:
+        with open(part, "w") as stdout:
+            if _run_program(argv, log, stdout) != 0:
+                raise StepFailed("")
+        os.replace(part, out)
+    finally:
+        if os.path.exists(part):
+            os.unlink(part)
 
 
 def _write_log(path, text):
