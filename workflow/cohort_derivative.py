@@ -5,6 +5,8 @@ import csv
 import json
 import os
 
+from cohort_files import whole_file
+
 # Percentiles of the image values that map onto the underlay's 16 bits: a few hot or negative
 # voxels do not darken the picture.
 ROBUST_PERCENTILES = (0.5, 99.5)
@@ -50,19 +52,10 @@ def write_morph(table_csv, table_tsv, sidecar):
         rows = list(csv.reader(f))
     if not rows:
         raise ValueError(f"{table_csv}: empty table")
-    _write_whole(table_tsv, "".join("\t".join(c if c else "n/a" for c in row) + "\n" for row in rows))
-    _write_whole(sidecar, json.dumps({c: column_description(c) for c in rows[0]}, indent=2) + "\n")
-
-
-def _write_whole(path, text):
-    part = path + ".part"
-    try:
-        with open(part, "w", encoding="utf-8") as f:
-            f.write(text)
-        os.replace(part, path)
-    finally:
-        if os.path.exists(part):
-            os.unlink(part)
+    with whole_file(table_tsv, encoding="utf-8") as f:
+        f.writelines("\t".join(c if c else "n/a" for c in row) + "\n" for row in rows)
+    with whole_file(sidecar, encoding="utf-8") as f:
+        json.dump({c: column_description(c) for c in rows[0]}, f, indent=2)
 
 
 def robust_range(image):
@@ -87,5 +80,5 @@ def write_description(output_dir, name, version, sources):
                          "Description": "octant tables, landmarks and pictures of each scan"}],
         "SourceDatasets": [{"URL": source} for source in sources],
     }
-    _write_whole(os.path.join(output_dir, "dataset_description.json"),
-                 json.dumps(description, indent=2) + "\n")
+    with whole_file(os.path.join(output_dir, "dataset_description.json"), encoding="utf-8") as f:
+        json.dump(description, f, indent=2)

@@ -11,6 +11,7 @@ import sys
 import time
 from pathlib import Path
 
+from cohort_files import whole_file
 from cohort_layout import WORK
 
 # After an interrupt the engine has this long to stop its jobs and release its lock; then it and
@@ -90,13 +91,8 @@ def write_subjects(output_dir, entries):
 
 
 def _write_json(path, value):
-    part = path.with_name(path.name + ".part")
-    try:
-        with open(part, "w", encoding="utf-8") as f:
-            json.dump(value, f, ensure_ascii=False)
-        os.replace(part, path)
-    finally:
-        part.unlink(missing_ok=True)
+    with whole_file(path, encoding="utf-8") as f:
+        json.dump(value, f, ensure_ascii=False)
 
 
 def slurm_options(output_dir, batch, cores, resources, jobs):

@@ -12,6 +12,8 @@ import stat
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from cohort_files import whole_file
+
 _NIFTI = (".nii.gz", ".nii")
 # An ID names a folder and files of the output: letters, digits, '.', '_', '-', not starting with
 # '.' or '-', and short enough that the longest file name made of it fits the usual 255 bytes.
@@ -341,11 +343,5 @@ def write_lookup(bids_table, output):
         if not {"index", "name"} <= set(rows.fieldnames or []):
             raise CohortError(f"{bids_table}: no 'index' and 'name' columns")
         lines = [f"{r['index'].strip()} {'_'.join(r['name'].split())}\n" for r in rows]
-    part = output + ".part"
-    try:
-        with open(part, "w", encoding="utf-8") as f:
-            f.writelines(lines)
-        os.replace(part, output)
-    finally:
-        if os.path.exists(part):
-            os.unlink(part)
+    with whole_file(output, encoding="utf-8") as f:
+        f.writelines(lines)

@@ -12,6 +12,7 @@ from dataclasses import dataclass
 
 import cohort_derivative
 import cohort_inputs
+from cohort_files import whole_file
 from cohort_layout import log_file, subject_paths
 
 
@@ -159,15 +160,9 @@ def _run_to(argv, out, log):
         if _run_program(argv, log) != 0:
             raise StepFailed("")
         return
-    part = out + ".part"
-    try:
-        with open(part, "w") as stdout:
-            if _run_program(argv, log, stdout) != 0:
-                raise StepFailed("")
-        os.replace(part, out)
-    finally:
-        if os.path.exists(part):
-            os.unlink(part)
+    with whole_file(out, "wb") as stdout:
+        if _run_program(argv, log, stdout) != 0:
+            raise StepFailed("")
 
 
 def _write_log(path, text):
@@ -177,14 +172,8 @@ def _write_log(path, text):
 
 
 def _write_result(path, record):
-    part = path + ".part"
-    try:
-        with open(part, "w", encoding="utf-8") as f:
-            json.dump(record, f)
-        os.replace(part, path)
-    finally:
-        if os.path.exists(part):
-            os.unlink(part)
+    with whole_file(path, encoding="utf-8") as f:
+        json.dump(record, f)
 
 
 def read_result(subject, root):

@@ -2,7 +2,8 @@
 session and the participant's data (participants.tsv, or a sheet's other columns)."""
 
 import csv
-import os
+
+from cohort_files import whole_file
 
 
 def write_cohort_table(tables, participant_columns, participants, output):
@@ -23,14 +24,8 @@ def write_cohort_table(tables, participant_columns, participants, output):
             known = participants.get(subject.subject, {})
             lead = [subject.subject, subject.session] + [known.get(c, "") for c in participant_columns]
             rows += [lead + row for row in reader]
-    part = output + ".part"
-    try:
-        with open(part, "w", newline="", encoding="utf-8") as f:
-            writer = csv.writer(f, lineterminator="\n")
-            # Without any subject there are no columns to copy: the table is the leading columns.
-            writer.writerow(["subject", "session", *participant_columns, *(header or [])])
-            writer.writerows(rows)
-        os.replace(part, output)
-    finally:
-        if os.path.exists(part):
-            os.unlink(part)
+    with whole_file(output, newline="", encoding="utf-8") as f:
+        writer = csv.writer(f, lineterminator="\n")
+        # Without any subject there are no columns to copy: the table is the leading columns.
+        writer.writerow(["subject", "session", *participant_columns, *(header or [])])
+        writer.writerows(rows)
