@@ -173,9 +173,9 @@ void print_display_record(const FieldPrinter &p, const DisplayRecord &s) {
 void print_header_fields(const FieldPrinter &p, const FileHeader &header) {
   print_general_record(p, header.gen);
   const short type = header.gen.data_type;
-  if (type == 0 || type == 1)
+  if (type == K_DATA_IMAGE0 || type == K_DATA_IMAGE1)
     print_scene_record(p, header.scn);
-  else if (type == 200)
+  else if (type == K_DATA_DISPLAY_200)
     print_display_record(p, header.dsp);
   else
     print_structure_record(p, header.str);
