@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus
 export KORALIN_ENV=$here/../share/koralin
 
-mkdir -p "$corpus"/{read_header,octant_axes,branching,chunk_copy,best_label,iterop}
+mkdir -p "$corpus"/{read_header,octant_axes,branching,chunk_copy,best_label,iterop,label_names,table_request,nifti_import,axes_report}
 
 for kind in scene structure display; do
   "$bin/../tests/bin/write_sample_header" "$kind" "$corpus/read_header/$kind"
@@ -51,3 +51,21 @@ args "$corpus/best_label/suffix" x y z 0.5abc 1e-3 0 0.25 0.75 0
 args "$corpus/iterop/three_runs" in.BIM out.BIM +5 3
 args "$corpus/iterop/slash_in_extension" in d/x.b -27 ' -2'
 args "$corpus/iterop/short_output" 'a b' abc +9 1x
+
+args "$corpus/table_request/labels_and_names" scene --labels 37,38,2,37 --names aal.txt --levels 2
+args "$corpus/table_request/labels_after" --labels 5 atlas.scene --json -o out.csv
+args "$corpus/table_request/labels_equals" --labels=1,65535 s --names=n
+
+# Lookup files: the head of a real atlas's (mricron-data), CR LF line ends, blanks and extra fields.
+head -c 600 /usr/share/mricron/templates/aal.nii.txt >"$corpus/label_names/aal_head"
+printf '0 Clear\r\n1\tLeft thing 255 0 0\r\n\r\n65535 last\r\n' >"$corpus/label_names/crlf"
+
+# NIfTI files and verbose reports of tiny scenes.
+scene=$(mktemp)
+trap 'rm -f "$scene"' EXIT
+"$bin/scene_phantom" ellipsoid "$scene" -size 5 4 3 -bits 8 -tilt 20 10 >/dev/null
+"$bin/scene_export" "$scene" -o "$corpus/nifti_import/ellipsoid_8bit.nii"
+"$bin/octant_axes" "$scene" 2 -v >"$corpus/axes_report/ellipsoid_two_levels"
+"$bin/scene_phantom" torus "$scene" -size 6 6 2 -bits 16 -ramp -value 300 >/dev/null
+"$bin/scene_export" "$scene" -o "$corpus/nifti_import/torus_16bit.nii"
+"$bin/octant_axes" "$scene" 1 -v >"$corpus/axes_report/torus_one_level"

@@ -94,6 +94,11 @@ const std::vector<ProgramCase> &program_cases() {
       {"scene_export", "scene_export", {"e.scene", "-o", "e.nii.gz"}, {"e.nii.gz"}, {}},
       {"octant_table", "octant_table", {"e.scene", "--levels", "2", "-o", "e.csv"}, {"e.csv"}, {}},
       {"octant_table_stdout", "octant_table", {"e.scene", "--levels", "2", "--json"}, {}, {}},
+      {"octant_table_labels",
+       "octant_table",
+       {"e.scene", "--labels", "--names", "names.txt", "-o", "l.csv"},
+       {"l.csv"},
+       {}},
       {"scene_phantom",
        "scene_phantom",
        {"torus", "p.scene", "-size", "12", "10", "8"},
@@ -121,6 +126,7 @@ const std::map<std::string, std::string> &fixture_files() {
       raw.push_back(static_cast<char>((v * 11) % 256));
     made["raw.bin"] = raw;
     made["small.nii"] = small_nifti();
+    made["names.txt"] = "0 background\r\n1 first\r\n3 third extra fields\r\n\r\n200 last\r\n";
     return made;
   }();
   return files;

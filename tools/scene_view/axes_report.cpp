@@ -65,6 +65,9 @@ void successor(const TreeWalk &walk, int depth, int *level, int *child) {
 }
 
 bool follows(TreeWalk *walk, int level, int child) {
+  // A negative level would pass for the end of the tree that successor reports.
+  if (level < 0 || level > kDeepestLevel)
+    return false;
   if (walk->last < 0) {
     if (level != 0 || child != 0)
       return false;
@@ -78,8 +81,6 @@ bool follows(TreeWalk *walk, int level, int child) {
     if (level != want_level || child != want_child)
       return false;
   }
-  if (level > kDeepestLevel)
-    return false;
   if (walk->child.size() <= static_cast<size_t>(level))
     walk->child.resize(static_cast<size_t>(level) + 1);
   walk->child[static_cast<size_t>(level)] = child;

@@ -70,6 +70,7 @@ TEST(AxesReport, RefusesWhatIsNotAWholeVerboseReport) {
       {block(0, 0) + block(1, 1), "not those of a whole"},                // a child skipped
       {block(0, 0) + block(0, 0), "not those of a whole"},                // two roots
       {block(1, 0), "not those of a whole"},                              // no root
+      {block(0, 0) + block(-1, 0), "not those of a whole"},               // found by fuzzing
       {std::string(100000, '\0'), "too long"},                            // an endless stream
   };
   for (const auto &[text, message] : cases) {
