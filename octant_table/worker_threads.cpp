@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,8 +38,9 @@ void for_each_item(int items, int threads, const std::function<void(int item, in
   try {
     for (int t = 1; t <= helpers; ++t)
       started.emplace_back(take_items, t);
-  } catch (const std::system_error &) {
-    // The threads already started and this one share the items.
+  } catch (const std::exception &) {
+    // A thread that cannot be made (no thread, or no memory for its state: bad_alloc) leaves the
+    // items to those already started and this one; letting it escape would leave them joinable.
   }
   take_items(0);
   for (std::thread &t : started)
