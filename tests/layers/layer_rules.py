@@ -7,7 +7,8 @@ Each source file and CMake target belongs to a component (imagelib, scene, the o
 octant_axes, octant_table, branching, utilities/<program>, tools/<tool>, python, ...), and each
 component is of a kind: the format, a library, a program, a companion tool, the binding, test code
 or support code (fuzz harnesses, benchmarks). KIND_MAY_USE and COMPONENT_MAY_USE say what a
-component may include or link besides itself. Prints every forbidden arrow and exits 1 when there is one.
+component may include or link besides itself. Prints every forbidden arrow and exits 1 when there
+is one.
 """
 
 import os
@@ -33,8 +34,8 @@ COMPONENT_MAY_USE = {
 }
 
 # Arrows the tree still has and means to lose, each with the headers it may reach, so that no
-# further one creeps in: octant_table reads its scene with octant_axes's reader, and the Python
-# module takes the header fields from scene_info's printer, scene_view reads label names with
+# further one creeps in: octant_table reads its scene with octant_axes's reader, the Python module
+# takes the header fields from scene_info's printer, scene_view reads label names with
 # octant_table's reader, and octant_table's tests share two helpers of octant_axes's tests.
 KNOWN_EXCEPTIONS = {
     ("octant_table", "octant_axes"): {"read_scene.h", "report.h", "slice_reads.h"},
