@@ -104,7 +104,7 @@ py::array voxel_array(std::vector<T> &&voxels, const SceneVolume &v, const py::d
 
 py::list header_fields(const FileHeader &header) {
   std::vector<FieldValue> fields;
-  print_header_fields(FieldPrinter{nullptr, -1, &fields}, header);
+  print_header_fields(FieldPrinter{nullptr, &fields}, header);
   py::list out;
   for (const FieldValue &f : fields) {
     py::object value = py::none();

@@ -24,15 +24,16 @@ echo "== iterop and morph: a 1-bit torus grown by two 6-neighbourhood dilations"
 "$bin/scene_phantom" torus "$out/torus.bim" -size 64 64 32 -bits 1 -radii 18 5 0
 PATH="$bin:$PATH" "$bin/iterop" "$out/torus.bim" "$out/torus_grown.bim" +7 2
 echo "before:"
-"$bin/scene_info" "$out/torus.bim" | grep -E '^(voxels|non-zero)'
+"$bin/scene_info" "$out/torus.bim" | grep -E '^value range'
 echo "after (scene_info of the result):"
-"$bin/scene_info" "$out/torus_grown.bim" | grep -E '^(KReadHeader|voxels|non-zero)'
+"$bin/scene_info" "$out/torus_grown.bim"
 
 # A real brain from Debian's mricron-data, which the package step installs.
 brain=/usr/share/mricron/templates/ch2bet.nii.gz
 if [[ -r $brain ]]; then
   echo "== a real brain: $brain imported, described in two levels and drawn"
   "$bin/scene_import" --nifti "$brain" --bits 8 -o "$out/brain.scene"
+  "$bin/scene_info" "$out/brain.scene"
   "$bin/octant_axes" "$out/brain.scene" 2 "$out/brain_landmarks.bim" -v >"$out/brain_report.txt"
   head -n 7 "$out/brain_report.txt"
   "$bin/scene_view" "$out/brain.scene" -l "$out/brain_landmarks.bim" \

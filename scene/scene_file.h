@@ -3,7 +3,8 @@
 // The scene layer of the tools lives in this folder: scene_file.h (this file) reads and writes
 // whole scenes, new_scene_header.h makes the header of a new scene from its layout,
 // bit_packing.h packs and unpacks 1-bit slices, output_file.h writes any file whole or not at all
-// beside its destination, and quiet_stderr.h keeps an outside library's messages off the terminal.
+// beside its destination, quiet_stderr.h keeps an outside library's messages off the terminal, and
+// world_axes.h names the world axes nearest to a scene's voxel axes.
 #pragma once
 
 #include "imagelib.h"

@@ -39,7 +39,7 @@ def test_a_scene_of_the_programs_loads_with_what_scene_info_reports(tmp_path, pr
     path = tmp_path / "e.scene"
     program("scene_phantom", "ellipsoid", path, "-size", 20, 16, 12, "-pixel", 0.5, 0.75,
             "-spacing", 2, "-origin", 3, 4, 5)
-    info = program("scene_info", path).stdout
+    info = program("scene_info", "-a", path).stdout
     scene = koralin.load(path)
     nonzero = int(re.search(r"non-zero voxels: (\d+)", info).group(1))
     assert np.count_nonzero(scene.data) == nonzero

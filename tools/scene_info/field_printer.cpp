@@ -38,13 +38,10 @@ void print_list(const FieldPrinter &p, const char *name, const T *values, long c
   if (count < 0)
     count = 0;
   std::fprintf(p.out, "%ld value%s:", count, count == 1 ? "" : "s");
-  const long shown = p.limit < 0 || count <= p.limit ? count : p.limit;
-  for (long i = 0; i < shown; ++i) {
+  for (long i = 0; i < count; ++i) {
     std::fputc(' ', p.out);
     print_one(values[i]);
   }
-  if (shown < count)
-    std::fprintf(p.out, " ... (%ld more; -a shows all)", count - shown);
   std::fputc('\n', p.out);
 }
 

@@ -20,16 +20,14 @@ struct FieldValue {
   std::vector<std::string> labels; // the texts of a label list
 };
 
-// Where the lines go and how many values of a list they show. With collect set, every field
-// goes there in full instead of being printed.
+// Where the lines go. With collect set, every field goes there instead of being printed.
 struct FieldPrinter {
   FILE *out;
-  long limit; // values shown of a longer list, the rest counted; negative shows all
   std::vector<FieldValue> *collect = nullptr;
 };
 
 // Each prints "<name> valid <flag>: <value>" and a newline. Texts are quoted, null ones shown as
-// (none); a list of count values is "<count> values: v0 v1 ...", elided past the limit. A list
+// (none); a list of count values is "<count> values: v0 v1 ...", every value shown. A list
 // pointer that is null shows as (none); a count below 0 counts as 0.
 void print_text(const FieldPrinter &p, const char *name, const char *text, bool valid);
 void print_short(const FieldPrinter &p, const char *name, short value, bool valid);

@@ -6,7 +6,9 @@
 
 const char *const kInfoUsage =
     "Usage: scene_info [-a] <file>\n"
-    " prints the header of an image file field by field; -a shows every value of long lists\n";
+    " summarises an image file: for a scene its size, voxel size, depth, orientation, affine,\n"
+    " value range and label count; -a prints the whole header field by field instead, every\n"
+    " value of every list, and the voxel statistics\n";
 
 bool parse_info_request(int argc, char **argv, InfoRequest *req) {
   static const option options[] = {{"help", no_argument, nullptr, 'h'},
@@ -17,7 +19,7 @@ bool parse_info_request(int argc, char **argv, InfoRequest *req) {
   optind = 1;
   for (int c; (c = getopt_long(argc, argv, "a", options, nullptr)) != -1;) {
     if (c == 'a')
-      req->all_values = true;
+      req->full_header = true;
     else if (c == 'h')
       req->info_option = "--help";
     else if (c == 'V')

@@ -3,7 +3,7 @@
 
 struct InfoRequest {
   const char *path;        // the file to describe
-  bool all_values;         // -a: lists in full instead of elided
+  bool full_header;        // -a: every field of the header instead of the summary
   const char *info_option; // "--help" or "--version" when one was given anywhere, else nullptr
 };
 
@@ -17,5 +17,3 @@ extern const char *const kInfoUsage;
 // A short English meaning of a KReadHeader result code.
 const char *header_result_meaning(int result);
 
-// Values of a list shown before the rest is elided, unless -a is given: a 3-D domain in full.
-constexpr long kShownValues = 12;

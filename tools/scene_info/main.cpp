@@ -1,8 +1,10 @@
-// scene_info: the header of an image file field by field, and for scenes the voxel statistics.
-#include "field_printer.h"
+// scene_info: a summary of an image file, or its whole header field by field and, for scenes, the
+// voxel statistics.
+#include "info_report.h"
 #include "info_request.h"
 #include "input_file.h"
 #include "koralin_version.h"
+#include "report_failures.h"
 #include "scene_file.h"
 
 #include <cerrno>
@@ -33,10 +35,8 @@ int main(int argc, char **argv) {
   char group[8] = "", element[8] = "";
   const int rc = KReadHeader(fp, &header, group, element);
   if (rc == K_NO_ENVIRONMENT || rc == K_NO_DICTIONARY) {
-    std::fprintf(
-        stderr,
-        "scene_info: %s: cannot be read: the data dictionaries are not found (KReadHeader result %d: %s)\n",
-        req.path, rc, header_result_meaning(rc));
+    std::fprintf(stderr, "scene_info: %s: cannot be read: it %s (KReadHeader result %d)\n",
+                 req.path, missing_dictionaries_text().c_str(), rc);
     return 1;
   }
   if (rc != K_OK && rc != K_MISSING_TYPE1 && rc != K_MISSING_TYPE1D && rc != K_MISSING_TYPE2) {
@@ -51,9 +51,11 @@ int main(int argc, char **argv) {
   const bool scene = header.gen.data_type == K_DATA_IMAGE0 || header.gen.data_type == K_DATA_IMAGE1;
   SceneVolume volume{};
   SceneError voxels = SceneError::none;
+  bool geometry = false;
   if (scene) {
     voxels = scene_geometry(header, &volume);
-    if (voxels == SceneError::none)
+    geometry = voxels == SceneError::none;
+    if (geometry)
       voxels = read_scene_data(fp, &volume);
   }
   // A file cut short is described as such; a read that failed, or voxels that do not fit in
@@ -61,27 +63,18 @@ int main(int argc, char **argv) {
   const int read_errno = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
 
-  std::printf("file: %s\n", req.path);
-  std::printf("KReadHeader result: %d (%s)\n", rc, header_result_meaning(rc));
-  if (rc != K_OK) // the report texts may name an item of no requirement type even then
-    std::printf("missing item: group %s element %s\n", group, element);
-  else
-    std::printf("missing item: none\n");
-  if (length_result == K_OK)
-    std::printf("header length: %ld bytes\ndata size: %lld bytes\n", header_length,
-                (long long)st.st_size - header_length);
-  else
-    std::printf("header length: unknown (KGetHeaderLength result %d)\ndata size: unknown\n",
-                length_result);
-  const FieldPrinter printer{stdout, req.all_values ? -1 : kShownValues};
-  print_header_fields(printer, header);
-  if (scene && voxels != SceneError::none)
-    std::printf("voxel statistics: unavailable: the file %s\n", scene_error_text(voxels).c_str());
-  if (scene && voxels == SceneError::none) {
-    const VoxelStats stats = voxel_stats(volume);
-    std::printf("voxels: %zu\nnon-zero voxels: %zu\nvalue range: %u to %u\n", stats.voxels,
-                stats.nonzero, stats.smallest, stats.largest);
-  }
+  const ReportSubject subject{req.path, &header, rc, {group, element},
+                              geometry ? &volume : nullptr, voxels};
+  const int printed = run_reporting_failures("scene_info", req.path, [&] {
+    if (req.full_header)
+      print_full_header(stdout, subject, HeaderExtent{length_result, header_length, st.st_size});
+    else
+      print_summary(stdout, subject);
+    return 0;
+  });
+  KFreeHeader(&header);
+  if (printed != 0)
+    return 1;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "scene_info: the report cannot be written\n");
     return 1;

@@ -1,31 +1,11 @@
 #include "display_volume.h"
 
+#include "world_axes.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// The world axis of each scene axis: the permutation with the largest sum of |cosines|; the
-// first such in a fixed order, so equal scenes always get the same one.
-void nearest_axes(const VoxelFrame &f, int world_of_scene[3]) {
-  static const int permutations[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                         {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  double cosine[3][3];
-  for (int a = 0; a < 3; ++a) {
-    const double *c = f.columns[a];
-    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    for (int w = 0; w < 3; ++w)
-      cosine[a][w] = length > 0 ? std::fabs(c[w]) / length : 0;
-  }
-  double best = -1;
-  for (const auto &p : permutations) {
-    const double sum = cosine[0][p[0]] + cosine[1][p[1]] + cosine[2][p[2]];
-    if (sum > best + 1e-12) {
-      best = sum;
-      std::copy(p, p + 3, world_of_scene);
-    }
-  }
-}
 
 bool invert_frame(const VoxelFrame &f, double out[12]) {
   // m maps scene index to world (columns are the frame's columns); out gets its inverse.
@@ -79,7 +59,7 @@ bool make_display_volume(const ViewScene &scene, DisplayVolume *v, std::string *
     return false;
   }
   int world_of_scene[3];
-  nearest_axes(v->frame, world_of_scene);
+  nearest_world_axes(v->frame.columns, world_of_scene);
   v->oblique = false;
   for (int a = 0; a < 3; ++a) {
     const int w = world_of_scene[a];

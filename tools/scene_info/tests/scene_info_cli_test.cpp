@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -104,7 +106,7 @@ TEST(SceneInfoCli, PrintsEveryFieldInRecordOrderWithSizesAndVoxelStatistics) {
   v.bytes[5] = 200;
   v.bytes[23] = 7;
   write_scene_file(dir.file("s.IM0"), v);
-  const ProgramRun run = scene_info({dir.file("s.IM0")});
+  const ProgramRun run = scene_info({"-a", dir.file("s.IM0")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(field_names(run.out, "gen."), kGeneralFields);
   EXPECT_EQ(field_names(run.out, "scn."), kSceneFields);
@@ -128,15 +130,31 @@ TEST(SceneInfoCli, PrintsEveryFieldInRecordOrderWithSizesAndVoxelStatistics) {
   EXPECT_EQ(line_of(run.out, "value range: "), "0 to 200");
 }
 
-TEST(SceneInfoCli, ElidesLongListsUnlessAskedForAll) {
+// The summary comes first: a dozen lines, the header's optional items not mentioned; the world of
+// a scene without a domain is its own axes, its affine the pixel sizes and slice spacing.
+TEST(SceneInfoCli, SummarisesAScene) {
+  TempDir dir;
+  SceneVolume v{4, 3, 2, 8, std::vector<uint8_t>(24, 0), {}};
+  v.bytes[5] = 200;
+  v.bytes[23] = 7;
+  v.bytes[22] = 7;
+  write_scene_file(dir.file("s.IM0"), v);
+  const ProgramRun run = scene_info({dir.file("s.IM0")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+            "file: " + dir.file("s.IM0") + " (scene of data type 0; -a shows the whole header)");
+  EXPECT_EQ(line_of(run.out, "dimensions: "), "4 x 3 x 2");
+  EXPECT_EQ(line_of(run.out, "bits: "), "8");
+  EXPECT_EQ(line_of(run.out, "value range: "), "0 to 200 (3 of 24 voxels non-zero)");
+  EXPECT_EQ(line_of(run.out, "labels: "), "2");
+  EXPECT_EQ(run.out.find("KReadHeader"), std::string::npos);
+  EXPECT_EQ(run.out.find("header:"), std::string::npos);
+  EXPECT_LE(std::count(run.out.begin(), run.out.end(), '\n'), 12);
+}
+
+TEST(SceneInfoCli, AllShowsEveryValueOfLongLists) {
   TempDir dir;
   write_scene_file(dir.file("tall.BIM"), SceneVolume{2, 2, 20, 1, std::vector<uint8_t>(80, 1), {}});
-  const ProgramRun elided = scene_info({dir.file("tall.BIM")});
-  EXPECT_EQ(line_of(elided.out, "scn.loc_of_subscenes "),
-            "                    valid 1: 20 values: 0 1.5 3 4.5 6 7.5 9 10.5 12 13.5 15 16.5 ... "
-            "(8 more; -a shows all)");
-  EXPECT_NE(line_of(elided.out, "scn.domain ").find("12 values: 0 0 0 1 0 0 0 1 0 0 0 1"),
-            std::string::npos);
   const ProgramRun all = scene_info({"-a", dir.file("tall.BIM")});
   const std::string full = line_of(all.out, "scn.loc_of_subscenes ");
   EXPECT_NE(full.find("16.5 18 19.5 21 22.5 24 25.5 27 28.5"), std::string::npos) << full;
@@ -158,7 +176,13 @@ TEST(SceneInfoCli, DescribesOtherKindsOfFileByTheirOwnRecord) {
   char group[8], element[8];
   KWriteHeader(fp, &h, group, element);
   ASSERT_EQ(KCloseData(fp), K_OK);
-  const ProgramRun run = scene_info({dir.file("d.DSP")});
+  const ProgramRun summary = scene_info({dir.file("d.DSP")});
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  // Every other field absent: the summary says a required item is missing.
+  EXPECT_EQ(summary.out, "file: " + dir.file("d.DSP") +
+                             " (display set of data type 200; -a shows the whole header)\n"
+                             "header: a required item is absent (group 002d element 0010)\n");
+  const ProgramRun run = scene_info({"-a", dir.file("d.DSP")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(field_names(run.out, "dsp.").size(), 17u);
   EXPECT_TRUE(field_names(run.out, "scn.").empty());
