@@ -6,12 +6,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from cohort_fixture import LEVELS, make_cohort, read_rows, run_cohort  # noqa: E402
+from cohort_fixture import BIN, LEVELS, make_cohort, read_rows, run_cohort  # noqa: E402
 
 CLUSTER_SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "slurm-one-node.sh"
 
@@ -62,6 +63,27 @@ class SlurmCohort(unittest.TestCase):
         for job in jobs:
             self.assertRegex(job, r"Name=koralin-batch-\S+ JobState=COMPLETED")
             self.assertRegex(job, r"ProcCnt=[12] ")
+
+    def test_a_cancelled_batch_fails_its_subjects_and_the_others_are_done(self):
+        scan = "/usr/share/mricron/templates/ch2bet.nii.gz"
+        sheet = self.root / "three.csv"
+        sheet.write_text("subject,image\n" + "".join(f"s{i},{scan}\n" for i in range(3)))
+        out = self.root / "cancelled"
+        run = subprocess.Popen([str(BIN / "koralin_cohort"), sheet, out, "--slurm", "--batch", "1",
+                                "--levels", "3", "--keep-going"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 120
+        while not (queued := subprocess.run(["squeue", "-h", "-o", "%i %j"], capture_output=True,
+                                            text=True).stdout.split()) and run.poll() is None:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        subprocess.run(["scancel", queued[0]], check=True)
+        out_text, err = run.communicate(timeout=300)
+        self.assertEqual(run.returncode, 1, err[-3000:])
+        self.assertIn("koralin_cohort: 2 subjects done, 1 failed; table ", out_text)
+        states = (self.cluster / "jobcomp.txt").read_text()
+        self.assertIn(f"JobId={queued[0]} ", states)
+        self.assertRegex(states, rf"JobId={queued[0]} .*JobState=CANCELLED")
 
 
 if __name__ == "__main__":
