@@ -38,7 +38,8 @@ _COLUMNS = {
 }
 for _axis in "123":
     for _c in "xyz":
-        _COLUMNS[f"a{_axis}{_c}"] = (f"principal axis {_axis} (of l{_axis}), world {_c} component", None)
+        _COLUMNS[f"a{_axis}{_c}"] = (f"principal axis {_axis} (of l{_axis}), world {_c} component",
+                                     None)
 
 
 def column_description(column):

@@ -106,7 +106,8 @@ def slurm_options(output_dir, batch, cores, resources, jobs):
         " --cpus-per-task={threads} --mem={resources.mem_mb} --time={resources.runtime}"
         f" --output={shlex.quote(str(logs))}/%j.log"
     )
-    status = " ".join(map(shlex.quote, (sys.executable, str(Path(__file__).with_name("slurm_status.py")))))
+    status_script = Path(__file__).with_name("slurm_status.py")
+    status = " ".join(map(shlex.quote, (sys.executable, str(status_script))))
     return [
         "--cluster", submit,
         "--cluster-status", status,

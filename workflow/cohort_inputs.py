@@ -106,7 +106,8 @@ def _strip(label, prefix):
 
 def _id_problem(kind, value):
     if not _ID.fullmatch(value):
-        return f"{kind} '{value}' must be letters, digits, '.', '_' or '-', not starting with '.' or '-'"
+        return (f"{kind} '{value}' must be letters, digits, '.', '_' or '-', "
+                "not starting with '.' or '-'")
     if len(value) > _LONGEST_ID:
         return f"{kind} '{value[:20]}...' is longer than {_LONGEST_ID} characters"
     return ""
@@ -165,14 +166,16 @@ def _read_sheet(path, selection):
             continue
         problem = _row_problem(cell, subject, session)
         if problem:
-            cohort.rejected.append(Rejected(cell["subject"] or f"line {line}", f"line {line}: {problem}"))
+            name = cell["subject"] or f"line {line}"
+            cohort.rejected.append(Rejected(name, f"line {line}: {problem}"))
             continue
         labels = _absolute(base, cell.get("labels", ""))
         names = _absolute(base, cell.get("names", ""))
         note = ""
         if not labels and selection.labels_dir:
             try:
-                labels, names, note = _derivative_labels(Path(selection.labels_dir), subject, session)
+                labels, names, note = _derivative_labels(Path(selection.labels_dir), subject,
+                                                         session)
             except _Ambiguous as error:
                 cohort.rejected.append(Rejected(cell["subject"], f"line {line}: {error}"))
                 continue
@@ -220,7 +223,8 @@ def _folders(parent, pattern):
         entries = sorted(os.scandir(parent), key=lambda e: e.name)
     except OSError:
         return []
-    return [Path(e.path) for e in entries if e.is_dir(follow_symlinks=False) and re.fullmatch(pattern, e.name)]
+    return [Path(e.path) for e in entries
+            if e.is_dir(follow_symlinks=False) and re.fullmatch(pattern, e.name)]
 
 
 def _files(folder):
@@ -252,7 +256,9 @@ def _read_bids(root, selection):
             if not _selected(selection, subject, session):
                 continue
             name = stem[: -len("_T1w")]
-            problem = _id_problem("subject", subject) or (session and _id_problem("session", session))
+            problem = _id_problem("subject", subject)
+            if not problem and session:
+                problem = _id_problem("session", session)
             if problem:
                 cohort.rejected.append(Rejected(name, problem))
                 continue
@@ -263,14 +269,16 @@ def _read_bids(root, selection):
             except _Ambiguous as error:
                 cohort.rejected.append(Rejected(name, str(error)))
                 continue
-            cohort.subjects.append(Subject(subject, session, str(anat / image), labels, names, note))
+            cohort.subjects.append(
+                Subject(subject, session, str(anat / image), labels, names, note))
     cohort.subjects.sort(key=lambda s: s.name)
     return cohort
 
 
 def _label_map(anat, files, prefix):
     """The `<prefix>[_desc-...]_dseg.nii[.gz]` beside the image and its lookup table."""
-    maps = [f for f in files if f.startswith(prefix + "_") and (_nifti_stem(f) or "").endswith("_dseg")]
+    maps = [f for f in files
+            if f.startswith(prefix + "_") and (_nifti_stem(f) or "").endswith("_dseg")]
     if len(maps) > 1:
         raise _Ambiguous(f"more than one label map: {', '.join(maps)}")
     if not maps:
@@ -290,7 +298,8 @@ def _derivative_labels(labels_dir, subject, session):
                 continue
             entities, suffix = _entities(stem)
             if (suffix == "dseg" and entities.get("sub") == subject
-                    and entities.get("ses", "") == session and set(entities) <= {"sub", "ses", "desc"}):
+                    and entities.get("ses", "") == session
+                    and set(entities) <= {"sub", "ses", "desc"}):
                 found.append(Path(root) / f)
     if len(found) > 1:
         raise _Ambiguous("more than one label map: " + ", ".join(str(p) for p in found))

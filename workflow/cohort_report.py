@@ -95,6 +95,11 @@ def _cell(value, numeric=False):
     return f"<td{css}>{html.escape(str(value))}</td>"
 
 
+def _threshold_text(subject):
+    """A subject without a label map, and why none was taken (no map found, for instance)."""
+    return f"threshold of the image ({subject.note})" if subject.note else "threshold of the image"
+
+
 def _subject_row(subject):
     f = subject_figures(subject)
     picture = html.escape(subject_paths(subject).picture, quote=True)
@@ -102,8 +107,7 @@ def _subject_row(subject):
     cells = [
         _cell(subject.name),
         _cell(os.path.basename(subject.image)),
-        _cell(os.path.basename(subject.labels) if subject.labels
-              else f"threshold of the image ({subject.note})" if subject.note else "threshold of the image"),
+        _cell(os.path.basename(subject.labels) if subject.labels else _threshold_text(subject)),
         _cell(f.labels if subject.labels else "", True),
         _cell(f.voxels, True),
         _cell(f"({centre})", True),

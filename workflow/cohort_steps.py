@@ -55,21 +55,25 @@ def _table_command(subject, paths, options):
 
 STEPS = (
     Step("import_labels", ("labels_scene",), applies=_has_labels,
-         command=lambda s, p, o: ["scene_import", "--nifti", s.labels, "--bits", "16", "-o", p.labels_scene]),
+         command=lambda s, p, o: ["scene_import", "--nifti", s.labels, "--bits", "16",
+                                  "-o", p.labels_scene]),
     Step("lookup", ("names",), applies=_has_bids_lookup,
          command=lambda s, p, o: lambda log: cohort_inputs.write_lookup(s.names, p.names)),
     # The object of the landmarks and the picture: every labelled voxel, or without a label map
     # every voxel of the image of at least 1.
     Step("import_mask", ("mask",),
-         command=lambda s, p, o: ["scene_import", "--nifti", s.labels or s.image, "--threshold", "1", "-o", p.mask]),
+         command=lambda s, p, o: ["scene_import", "--nifti", s.labels or s.image,
+                                  "--threshold", "1", "-o", p.mask]),
     Step("table", ("octant_table",), command=_table_command),
     Step("morph", ("morph_table", "morph_sidecar"),
-         command=lambda s, p, o: lambda log: cohort_derivative.write_morph(p.octant_table, p.morph_table, p.morph_sidecar)),
+         command=lambda s, p, o: lambda log: cohort_derivative.write_morph(
+             p.octant_table, p.morph_table, p.morph_sidecar)),
     Step("landmarks", ("landmarks_scene", "axes_report"), stdout="axes_report",
          command=lambda s, p, o: ["octant_axes", p.mask, str(o.levels), p.landmarks_scene, "-v"]),
     Step("export", ("landmarks",),
          command=lambda s, p, o: ["scene_export", p.landmarks_scene, "-o", p.landmarks]),
-    Step("underlay", ("underlay",), command=lambda s, p, o: lambda log: _import_underlay(s, p, log)),
+    Step("underlay", ("underlay",),
+         command=lambda s, p, o: lambda log: _import_underlay(s, p, log)),
     Step("picture", ("picture",),
          command=lambda s, p, o: ["scene_view", p.mask, "-u", p.underlay, "-l", p.landmarks_scene,
                                   "-a", p.axes_report, "-o", p.picture]),

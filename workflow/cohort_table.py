@@ -22,7 +22,8 @@ def write_cohort_table(tables, participant_columns, participants, output):
             elif this_header != header:
                 raise ValueError(f"{path}: columns differ from the other subjects' tables")
             known = participants.get(subject.subject, {})
-            lead = [subject.subject, subject.session] + [known.get(c, "") for c in participant_columns]
+            data = [known.get(c, "") for c in participant_columns]
+            lead = [subject.subject, subject.session, *data]
             rows += [lead + row for row in reader]
     with whole_file(output, newline="", encoding="utf-8") as f:
         writer = csv.writer(f, lineterminator="\n")

@@ -24,7 +24,7 @@ SHAPE = (48, 56, 48)
 
 # The steps of one subject as the workflow runs them, as a shell would: $1 the folder, $2 the
 # scan, $3 its label map.
-LOOP_STEPS = """set -e
+LOOP_STEPS = r"""set -e
 mkdir -p "$1"
 scene_import --nifti "$3" --bits 16 -o "$1/labels.IM0" 2>"$1/import_labels.log"
 scene_import --nifti "$3" --threshold 1 -o "$1/mask.BIM" 2>"$1/import_mask.log"
@@ -32,7 +32,8 @@ octant_table "$1/labels.IM0" --levels 1 --labels -o "$1/octant_table.csv" 2>"$1/
 octant_axes "$1/mask.BIM" 1 "$1/landmarks.BIM" -v >"$1/axes.txt" 2>"$1/landmarks.log"
 scene_export "$1/landmarks.BIM" -o "$1/landmarks.nii.gz" 2>"$1/export.log"
 scene_import --nifti "$2" --bits 16 -o "$1/underlay.IM0" 2>"$1/underlay.log"
-scene_view "$1/mask.BIM" -u "$1/underlay.IM0" -l "$1/landmarks.BIM" -a "$1/axes.txt" -o "$1/picture.png" 2>"$1/picture.log"
+scene_view "$1/mask.BIM" -u "$1/underlay.IM0" -l "$1/landmarks.BIM" -a "$1/axes.txt" \
+  -o "$1/picture.png" 2>"$1/picture.log"
 """
 
 
@@ -63,7 +64,8 @@ def write_sheet(path, subjects):
 
 def timed(command, **kwargs):
     start = time.monotonic()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   **kwargs)
     return time.monotonic() - start
 
 
