@@ -10,6 +10,11 @@ cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 . "$work/prefix/share/koralin/koralin-env.sh"
 [[ $KORALIN_ENV == "$work/prefix/share/koralin" ]] || { echo "KORALIN_ENV is $KORALIN_ENV"; exit 1; }
 [[ $(command -v scene_phantom) == "$work/prefix/bin/scene_phantom" ]] || { echo "PATH lacks the prefix"; exit 1; }
+if [[ -d $work/prefix/lib/python3/dist-packages/koralin ]]; then
+  got=$(cd / && /usr/bin/python3 -c 'import koralin; print(koralin.__file__)' 2>&1) ||
+    { echo "import koralin failed after koralin-env.sh: $got"; exit 1; }
+  [[ $got == "$work/prefix/"* ]] || { echo "koralin imported from $got"; exit 1; }
+fi
 libdir=$(dirname "$(find "$work/prefix" -name 'libkoralin_image.so.*.*' | head -n 1)")
 soname=$(objdump -p "$libdir"/libkoralin_image.so | awk '/SONAME/ {print $2}')
 [[ $soname == libkoralin_image.so.0 ]] || { echo "SONAME is $soname"; exit 1; }
