@@ -199,6 +199,17 @@ void largest_label_centre(const DisplayVolume &v, double centre[3]) {
     centre[w] = n > 0 ? sum[w] / static_cast<double>(n) : (v.size[w] - 1) / 2.0;
 }
 
+std::vector<int> volume_labels(const DisplayVolume &v) {
+  std::vector<bool> present(65536, false);
+  for (const uint16_t value : v.values)
+    present[value] = true;
+  std::vector<int> labels;
+  for (int label = 1; label < 65536; ++label)
+    if (present[label])
+      labels.push_back(label);
+  return labels;
+}
+
 GreyWindow robust_window(const DisplayVolume &v) {
   std::vector<size_t> counts(65536, 0);
   size_t nonzero = 0;

@@ -64,6 +64,9 @@ void weighted_centre(const DisplayVolume &v, double centre[3]);
 // weighted centre is its midline; this centre lies in one region.
 void largest_label_centre(const DisplayVolume &v, double centre[3]);
 
+// The non-zero values of the volume, ascending.
+std::vector<int> volume_labels(const DisplayVolume &v);
+
 // The grey window of an image: the values drawn black and white.
 struct GreyWindow {
   double low = 0, high = 0;

@@ -45,6 +45,21 @@ uint32_t label_colour(const LabelLook &look, int label) {
   return found != look.colours.end() ? found->second : table_colour(label);
 }
 
+std::string colour_lookup(const std::vector<int> &labels, const LabelLook &look) {
+  std::string text;
+  for (const int label : labels) {
+    const auto name = look.names.find(label);
+    const uint32_t c = label_colour(look, label);
+    char line[64];
+    std::snprintf(line, sizeof line, " %u %u %u\n", c >> 16, c >> 8 & 0xff, c & 0xff);
+    text += std::to_string(label) + " " +
+            (name != look.names.end() && !name->second.empty() ? name->second
+                                                               : "label_" + std::to_string(label)) +
+            line;
+  }
+  return text;
+}
+
 namespace {
 
 bool read_line(const std::string &line, LabelLook *look) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The fixed colour of label n (0xRRGGBB): its hue steps round the circle by the golden ratio,
 // 0.618 of a turn from n to n + 1, starting from red at label 1 (((n - 1) * 40503 mod 65536) /
@@ -20,6 +21,10 @@ struct LabelLook {
 };
 
 uint32_t label_colour(const LabelLook &look, int label);
+
+// The colour lookup of the labels (ascending, without 0) in the form read_label_colours reads:
+// one line "<value> <name> <red> <green> <blue>" each, unnamed labels named label_<value>.
+std::string colour_lookup(const std::vector<int> &labels, const LabelLook &look);
 
 // Reads a colour lookup file of lines "<value> <name> <red> <green> <blue> [...]" (values 0 to
 // 65535, components 0 to 255; blank lines and lines starting with '#' are skipped, fields after

@@ -33,7 +33,10 @@ static int run(int argc, char **argv) {
     if (!encode_png(picture.surface.get(), &png))
       return fail("the picture cannot be encoded as PNG: out of memory");
   }
-  if (!write_png_file(png, req.output, &error))
+  if (!write_whole_file(png, req.output, &error))
+    return fail(error);
+  if (req.write_colors != nullptr &&
+      !write_whole_file(picture.colour_lookup, req.write_colors, &error))
     return fail(error);
   return 0;
 }

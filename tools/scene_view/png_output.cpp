@@ -24,10 +24,11 @@ bool encode_png(cairo_surface_t *surface, std::string *png) {
   return cairo_surface_write_to_png_stream(surface, append, png) == CAIRO_STATUS_SUCCESS;
 }
 
-bool write_png_file(const std::string &png, const std::string &path, std::string *error) {
+bool write_whole_file(const std::string &bytes, const std::string &path, std::string *error) {
   OutputFile out;
   OutputError rc = open_output(path.c_str(), &out);
-  if (rc == OutputError::none && std::fwrite(png.data(), 1, png.size(), out.stream) != png.size()) {
+  if (rc == OutputError::none &&
+      std::fwrite(bytes.data(), 1, bytes.size(), out.stream) != bytes.size()) {
     rc = OutputError::cannot_write;
     out.system_error = errno;
   }

@@ -7,7 +7,8 @@
 // The PNG encoding of surface in memory; false when the encoder fails (out of memory).
 bool encode_png(cairo_surface_t *surface, std::string *png);
 
-// Writes the bytes of png to path through the tools' output file (see output_file.h: a temporary
-// file beside path renamed over it when complete; an existing plain file keeps its mode bits,
-// anything else at path is refused untouched). False with a message in *error on failure.
-bool write_png_file(const std::string &png, const std::string &path, std::string *error);
+// Writes bytes (the PNG, or the colour lookup) to path through the tools' output file (see
+// output_file.h: a temporary file beside path renamed over it when complete; an existing plain file
+// keeps its mode bits, anything else at path is refused untouched). False with a message in *error
+// on failure.
+bool write_whole_file(const std::string &bytes, const std::string &path, std::string *error);

@@ -37,7 +37,8 @@ struct ScenePicture {
   Surface surface; // RGB24
   std::vector<Panel> panels;
   Legend legend;
-  double text_scale = 1; // the size of text and margins against the natural picture's
+  std::string colour_lookup; // of every label of the scene, when asked for
+  double text_scale = 1;     // the size of text and margins against the natural picture's
 };
 
 // What the panels show.

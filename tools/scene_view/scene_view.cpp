@@ -185,5 +185,7 @@ bool make_view(const ViewRequest &req, ScenePicture *picture, std::string *error
     draw_landmarks(picture, base, object, landmarks, req.report != nullptr ? &levels : nullptr);
   if (req.report != nullptr)
     draw_axes(picture, base, drawn);
+  if (req.write_colors != nullptr)
+    picture->colour_lookup = colour_lookup(volume_labels(object), look);
   return true;
 }

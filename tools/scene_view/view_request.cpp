@@ -9,7 +9,7 @@
   "Usage: scene_view <scene> [-u <underlay scene>] [-l <landmark image>] "                         \
   "[-a <report of octant_axes -v>] [-s <slice> | --at X Y Z | --mip] [--radiological] "            \
   "[--labels] [--colors <lookup file>] [--names <lookup file>] [--window LOW HIGH] "               \
-  "[--size <width>] [--title <text>] -o <out.png>\n"
+  "[--size <width>] [--title <text>] [--write-colors <lookup file>] -o <out.png>\n"
 
 const char kViewUsage[] = VIEW_USAGE;
 
@@ -30,6 +30,7 @@ const char kViewHelp[] = VIEW_USAGE
     "  --window  the values drawn black and white\n"
     "  --size    the picture's width in pixels (200 to 8000); text grows with it\n"
     "  --title   the text above the panels (default: the scene's file name)\n"
+    "  --write-colors  also write the colours of the scene's labels, as --colors reads them\n"
     "  -o  the PNG picture to write\n";
 
 namespace {
@@ -70,21 +71,24 @@ bool parse_view_request(int argc, char **argv, ViewRequest *request) {
     window_option,
     size_option,
     title_option,
+    write_colors_option,
     help_option,
     version_option
   };
-  static const option options[] = {{"at", required_argument, nullptr, at_option},
-                                   {"mip", no_argument, nullptr, mip_option},
-                                   {"radiological", no_argument, nullptr, radiological_option},
-                                   {"labels", no_argument, nullptr, labels_option},
-                                   {"colors", required_argument, nullptr, colors_option},
-                                   {"names", required_argument, nullptr, names_option},
-                                   {"window", required_argument, nullptr, window_option},
-                                   {"size", required_argument, nullptr, size_option},
-                                   {"title", required_argument, nullptr, title_option},
-                                   {"help", no_argument, nullptr, help_option},
-                                   {"version", no_argument, nullptr, version_option},
-                                   {nullptr, 0, nullptr, 0}};
+  static const option options[] = {
+      {"at", required_argument, nullptr, at_option},
+      {"mip", no_argument, nullptr, mip_option},
+      {"radiological", no_argument, nullptr, radiological_option},
+      {"labels", no_argument, nullptr, labels_option},
+      {"colors", required_argument, nullptr, colors_option},
+      {"names", required_argument, nullptr, names_option},
+      {"window", required_argument, nullptr, window_option},
+      {"size", required_argument, nullptr, size_option},
+      {"title", required_argument, nullptr, title_option},
+      {"write-colors", required_argument, nullptr, write_colors_option},
+      {"help", no_argument, nullptr, help_option},
+      {"version", no_argument, nullptr, version_option},
+      {nullptr, 0, nullptr, 0}};
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
       request->info_option = argv[i];
@@ -153,6 +157,9 @@ bool parse_view_request(int argc, char **argv, ViewRequest *request) {
       break;
     case title_option:
       ok = set_once(&request->title, optarg);
+      break;
+    case write_colors_option:
+      ok = set_once(&request->write_colors, optarg);
       break;
     default:
       ok = false;

@@ -1,4 +1,5 @@
 #include "koralin_version.h"
+#include "label_colours.h"
 #include "run_program.h"
 #include "view_fixture.h"
 
@@ -282,4 +283,26 @@ TEST(SceneView, AnswersHelpAndVersionAnywhere) {
   RunOptions full = scene_env();
   full.stdout_path = "/dev/full";
   EXPECT_EQ(run_program(SCENE_VIEW_BIN, {"--version"}, full).status, 1);
+}
+
+TEST(SceneView, WritesTheColoursOfItsLabelsAsALookupItReadsBack) {
+  TempDir dir;
+  WorldVolume v = empty_volume();
+  v.at(2, 2, 2) = 7;
+  v.at(3, 2, 2) = 8;
+  write_scene_in_order(dir.file("l.IM0"), v, StorageOrder{});
+  write_file(dir.file("names.txt"), "7 hippocampus\n8 amygdala\n");
+  const ProgramRun run = view({dir.file("l.IM0"), "--names", dir.file("names.txt"),
+                               "--write-colors", dir.file("colours.txt"), "-o", dir.file("a.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto line = [](int label, const char *name) {
+    const uint32_t c = table_colour(label);
+    return std::to_string(label) + " " + name + " " + std::to_string(c >> 16) + " " +
+           std::to_string(c >> 8 & 0xff) + " " + std::to_string(c & 0xff) + "\n";
+  };
+  EXPECT_EQ(read_file(dir.file("colours.txt")), line(7, "hippocampus") + line(8, "amygdala"));
+  ASSERT_EQ(view({dir.file("l.IM0"), "--colors", dir.file("colours.txt"), "-o", dir.file("b.png")})
+                .status,
+            0);
+  EXPECT_EQ(png_pixels(dir.file("b.png")), png_pixels(dir.file("a.png")));
 }
