@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the demo need, when any is missing;
-# with --fuzz also those of the fuzz build, with --bench also the peers the benchmarks measure.
+# with --fuzz also those of the fuzz build, with --bench also the peers the benchmarks measure;
+# then the npm packages of the report's 3-D viewer, at the versions
+# workflow/report/package-lock.json pins.
 set -euo pipefail
 
 # Build tools and test libraries; what the companion tools link; what makes and checks the manual
@@ -18,7 +20,11 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   # the cohort workflow: its engine, a one-node Slurm cluster for its test, a browser for its report
   snakemake munge slurmctld slurmd slurm-client chromium python3-pil
   # the BIDS validator that the cohort tests check the derivative and their input with
-  python3-bids-validator)
+  python3-bids-validator
+  # the report's 3-D viewer comes from npm and is bundled at build time
+  nodejs)
+# A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+command -v npm >/dev/null || packages+=(npm)
 # The fuzz build needs a clang that compiles libstdc++ 12, with its libFuzzer runtime.
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang-16 libclang-rt-16-dev)
@@ -32,7 +38,14 @@ missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
-((${#missing[@]})) || exit 0
+install_viewer() {
+  # npm ci installs exactly what the lock file lists and leaves package.json alone.
+  npm ci --prefix "$(dirname "$0")/../workflow/report" --no-audit --no-fund --loglevel=error
+}
+if ((${#missing[@]} == 0)); then
+  install_viewer
+  exit 0
+fi
 
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -45,3 +58,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_viewer

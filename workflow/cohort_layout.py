@@ -33,6 +33,7 @@ class SubjectPaths:
     morph_sidecar: str
     landmarks: str
     picture: str
+    colours: str  # the colours of the picture's labels, for the report's 3-D view
 
 
 def subject_folder(subject):
@@ -58,6 +59,7 @@ def subject_paths(subject):
         morph_sidecar=f"{anat}_desc-octant_morph.json",
         landmarks=f"{anat}_desc-landmarks_mask.nii.gz",
         picture=f"sub-{subject.subject}/figures/{subject.name}_desc-octant_T1w.png",
+        colours=f"{work}/colours.txt",
     )
 
 

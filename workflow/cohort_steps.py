@@ -53,6 +53,17 @@ def _table_command(subject, paths, options):
     return argv + ["-o", paths.octant_table]
 
 
+def _picture_command(subject, paths, options):
+    """A label map is drawn in its labels' colours with their names, and the colours are written
+    too, so that the report's 3-D view shows each label as the picture does."""
+    scene = paths.labels_scene if subject.labels else paths.mask
+    argv = ["scene_view", scene, "-u", paths.underlay, "-l", paths.landmarks_scene,
+            "-a", paths.axes_report]
+    if subject.labels and subject.names:
+        argv += ["--names", _names_file(subject, paths)]
+    return argv + ["--write-colors", paths.colours, "-o", paths.picture]
+
+
 STEPS = (
     Step("import_labels", ("labels_scene",), applies=_has_labels,
          command=lambda s, p, o: ["scene_import", "--nifti", s.labels, "--bits", "16",
@@ -74,9 +85,7 @@ STEPS = (
          command=lambda s, p, o: ["scene_export", p.landmarks_scene, "-o", p.landmarks]),
     Step("underlay", ("underlay",),
          command=lambda s, p, o: lambda log: _import_underlay(s, p, log)),
-    Step("picture", ("picture",),
-         command=lambda s, p, o: ["scene_view", p.mask, "-u", p.underlay, "-l", p.landmarks_scene,
-                                  "-a", p.axes_report, "-o", p.picture]),
+    Step("picture", ("picture", "colours"), command=_picture_command),
 )
 
 
