@@ -70,7 +70,8 @@ def read_sectors(path):
 
 def _point(name, position, description=""):
     return {"id": name, "label": name, "description": description, "associatedNodeID": "",
-            "position": [round(v, 6) for v in position], "orientation": [-1, 0, 0, 0, -1, 0, 0, 0, 1],
+            "position": [round(v, 6) for v in position],
+            "orientation": [-1, 0, 0, 0, -1, 0, 0, 0, 1],
             "selected": True, "locked": True, "visibility": True, "positionStatus": "defined"}
 
 
@@ -89,8 +90,8 @@ def markups(sectors, subject):
         if s.level < AXES_LEVELS:
             for k in range(3):
                 a, b = s.axis_ends(k)
-                items.append(node("Line", f"{subject} {s.name} axis {k + 1}",
-                                  [_point(f"{s.name}a{k + 1}-", a), _point(f"{s.name}a{k + 1}+", b)]))
+                ends = [_point(f"{s.name}a{k + 1}-", a), _point(f"{s.name}a{k + 1}+", b)]
+                items.append(node("Line", f"{subject} {s.name} axis {k + 1}", ends))
     return {"@schema": _SCHEMA, "markups": items}
 
 

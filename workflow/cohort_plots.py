@@ -61,10 +61,12 @@ def strip_plot(title, points):
              "</text>"]
     if values:
         m = x_of(statistics.median(values))
-        parts.append(f'<line x1="{m:.1f}" x2="{m:.1f}" y1="16" y2="{_HEIGHT - 10}" class="median"/>')
+        parts.append(f'<line x1="{m:.1f}" x2="{m:.1f}" y1="16" y2="{_HEIGHT - 10}" '
+                     'class="median"/>')
     for (subject, v), z in zip(points, zs):
         flag = " out" if is_outlier(z) else ""
-        z_text = "" if z is None else f", robust z {z:.1f}" if math.isfinite(z) else ", off the rest"
+        z_text = ("" if z is None else f", robust z {z:.1f}" if math.isfinite(z)
+                  else ", off the rest")
         parts.append(f'<circle class="pt{flag}" data-subject="{html.escape(subject, quote=True)}" '
                      f'cx="{x_of(v):.1f}" cy="{middle + 14 * _jitter(subject):.1f}" r="4">'
                      f"<title>{html.escape(subject)}: {_number(v)}{z_text}</title></circle>")

@@ -281,7 +281,8 @@ def _outlier_text(flagged):
     for label, measure in flagged:
         by_measure.setdefault(measure, []).append(label)
     return "; ".join(f"{measure}: {', '.join(labels)}" if len(labels) <= 3
-                     else f"{measure}: {len(labels)} labels" for measure, labels in by_measure.items())
+                     else f"{measure}: {len(labels)} labels"
+                     for measure, labels in by_measure.items())
 
 
 def _summary_row(subject, rows, unit, outliers):

@@ -75,7 +75,9 @@ var koralinErrors = [];
 window.addEventListener("error", function (e) {
   koralinErrors.push(e.target && e.target.src ? "cannot load " + e.target.src : String(e.message));
 }, true);
-window.addEventListener("unhandledrejection", function (e) { koralinErrors.push(String(e.reason)); });
+window.addEventListener("unhandledrejection", function (e) {
+  koralinErrors.push(String(e.reason));
+});
 (function () {
   var error = console.error;
   console.error = function () {

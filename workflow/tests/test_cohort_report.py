@@ -119,8 +119,9 @@ class CohortReport(unittest.TestCase):
         self.assertGreater(state["plots"], 0)
         self.assertEqual(state["plotsWithPoints"], state["plots"])
         # Every point of the subject, in every plot, shown or not.
+        points = self.summary.read_text().count(f'data-subject="{OUTLIER}"')
         self.assertEqual(browser_check.page_state(self.summary, f"#highlight={OUTLIER}")
-                         ["highlighted"], self.summary.read_text().count(f'data-subject="{OUTLIER}"'))
+                         ["highlighted"], points)
         plain = browser_check.screenshot(self.summary, 1280, 2400)
         marked = browser_check.screenshot(self.summary, 1280, 2400, f"#highlight={OUTLIER}")
         changed = np.any(np.asarray(plain) != np.asarray(marked), axis=2)
