@@ -359,23 +359,22 @@ int cross_unit(const double a[3], const double b[3], double out[3]) {
   return 0;
 }
 
-int eigenvectors3(const double k[9], const double ev[3], double axes[9]) {
-  const bool failed = listed_construction(k, ev, axes) != 0;
+int eigen_axes(const double k[9], const double ev[3], double axes[9]) {
+  const int listed = listed_construction(k, ev, axes);
   // The listed steps can cross nearly parallel rows, whose product is rounding noise, or treat
   // eigenvalues apart by rounding as distinct; where their axes are not an eigen triad, the
   // careful construction replaces them. Right axes stay as they were, bit for bit.
   if (!is_eigen_triad(k, ev, axes))
     careful_construction(k, ev, axes);
-  if (failed) {
+  return listed;
+}
+
+int eigenvectors3(const double k[9], const double ev[3], double axes[9]) {
+  if (eigen_axes(k, ev, axes) != 0) {
     std::fprintf(stderr, "Cannot compute Eigenvectors\n");
     return -1;
   }
   return 0;
-}
-
-bool eigenvalues_coincide(const double ev[3]) {
-  const double tolerance = kEqualEigenvalues * eigen_scale(ev);
-  return ev[0] - ev[1] <= tolerance || ev[1] - ev[2] <= tolerance;
 }
 
 double scale_measure(const double ev[3]) {

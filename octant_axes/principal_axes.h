@@ -22,13 +22,12 @@ int cross_unit(const double a[3], const double b[3], double out[3]);
 // construction from cross products of rows of k - ev I wherever that construction gives such a
 // triad; where it crosses nearly parallel rows or takes eigenvalues apart by rounding as distinct,
 // the same construction with eigenvalues within 1e-12 taken as equal and only clearly non-parallel
-// rows crossed. Returns 0, or -1 after printing "Cannot compute Eigenvectors\n" on stderr when a
-// cross product the construction needs has zero length (the axes are then complete all the same).
-int eigenvectors3(const double k[9], const double ev[3], double axes[9]);
+// rows crossed. Returns 0, or -1 when a cross product the construction needs has zero length (the
+// axes are then complete all the same). Prints nothing.
+int eigen_axes(const double k[9], const double ev[3], double axes[9]);
 
-// Whether two of the sorted eigenvalues ev are equal to within 1e-12 of the largest in magnitude:
-// the axes of those two are then any orthonormal pair of their plane, not a property of the object.
-bool eigenvalues_coincide(const double ev[3]);
+// eigen_axes, printing "Cannot compute Eigenvectors\n" on stderr where it returns -1.
+int eigenvectors3(const double k[9], const double ev[3], double axes[9]);
 
 // sqrt(ev[0] + ev[1] + ev[2]), the root mean square distance of a sector's weight from its
 // centre; 0 when rounding leaves that sum below 0.

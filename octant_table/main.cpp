@@ -29,6 +29,10 @@ static int run(const TableRequest &req) {
   std::string why;
   if (req.names != nullptr && !read_label_names(req.names, &names, &why))
     return fail(req.names, why);
+  ReferenceAxes reference; // empty: anterior and superior for every sector
+  if (req.orient_like != nullptr && !read_reference_axes(req.orient_like, &reference, &why))
+    return fail(req.orient_like, why);
+  const ReferenceAxes *orient = req.orient ? &reference : nullptr;
   SectorTree tree;
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
@@ -44,13 +48,14 @@ static int run(const TableRequest &req) {
     LabelSlices slices;
     if (!open_label_slices(req.scene, scene, &slices, &why))
       return fail(req.scene, why);
-    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names,
+    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names, orient,
                             usable_processors());
   } else {
     objects.resize(1);
-    if (!whole_scene_object(scene, tree, &objects[0]))
+    if (!whole_scene_object(scene, tree, orient, &objects[0]))
       return fail(req.scene, "the object is empty: no voxel is non-zero");
   }
+  warn_of_failed_axes(stderr, objects, tree);
   // Last, so that no failure before it leaves a partial table.
   if (req.output == nullptr) {
     if (!write_table(stdout, req.format, objects, tree) || std::fflush(stdout) != 0)

@@ -32,7 +32,7 @@ void compute_sector(const std::vector<VoxelRun> &voxels, const Moments &m,
   eigenvalues3(k, s->eigenvalues);
   sort3_descending(s->eigenvalues);
   // After a failure the core still completes the axes, and the children are split along them.
-  f->has_axes = eigenvectors3(k, s->eigenvalues, s->axes) == 0;
+  f->axes_failed = eigen_axes(k, s->eigenvalues, s->axes) != 0;
   std::copy(s->centre, s->centre + 3, f->centre);
   std::copy(s->eigenvalues, s->eigenvalues + 3, f->eigenvalues);
   std::copy(s->axes, s->axes + 9, f->axes);
@@ -53,7 +53,8 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree) {
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const SceneWorld &frame,
-                     SectorScratch *scratch, std::vector<SectorFigures> *figures) {
+                     const std::vector<AxisTargets> *targets, SectorScratch *scratch,
+                     std::vector<SectorFigures> *figures) {
   const int nlevels = tree.nlevels;
   scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root
   scratch->moments.resize(nlevels);
@@ -79,8 +80,16 @@ void describe_object(const std::vector<VoxelRun> &root, const Moments &root_mome
       moments = &scratch->moments[v.level][v.child_index];
     }
     visited[v.level] = voxels;
-    compute_sector(*voxels, *moments, values, g, &scratch->sectors[v.number],
-                   &(*figures)[v.number]);
+    Sector &sector = scratch->sectors[v.number];
+    SectorFigures &f = (*figures)[v.number];
+    compute_sector(*voxels, *moments, values, g, &sector, &f);
+    if (targets != nullptr && f.mass > 0) {
+      const AxisTargets &toward = (*targets)[v.number];
+      f.oriented = true;
+      f.orient_margin =
+          orient_axes(frame, toward.present ? toward : kAnteriorSuperior, sector.axes);
+      std::copy(sector.axes, sector.axes + 9, f.axes);
+    }
   }
   for (SectorFigures &f : *figures)
     if (f.mass > 0)

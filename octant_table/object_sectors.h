@@ -5,6 +5,7 @@
 #include "report.h"
 #include "scene_geometry.h"
 #include "scene_voxels.h"
+#include "sector_signs.h"
 #include "sector_tree.h"
 #include "voxel_runs.h"
 
@@ -18,8 +19,10 @@ struct SectorFigures {
   double mass;           // sum of their values
   double centre[3];      // meaningful when mass > 0
   double eigenvalues[3]; // largest first; meaningful when mass > 0
-  double axes[9];        // axis by axis; meaningful when has_axes
-  bool has_axes;         // false for an empty sector and where the axes could not be computed
+  double axes[9];        // axis by axis; meaningful when mass > 0
+  bool axes_failed;      // whether the core's construction needed other rows (eigen_axes)
+  bool oriented;         // whether the axes were given signs (sector_signs.h) before the split
+  double orient_margin;  // with oriented: the margin of those signs
 };
 
 // The per-level voxel lists of a walk, kept between objects so that their memory is reused.
@@ -37,8 +40,12 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree);
 // (sector_order(tree)), into *figures (tree.count entries, by preorder number): the split of each
 // sector into octants, its statistics, and the octants of sectors without axes follow the octant
 // core exactly, so every number equals the one octant_axes computes for a scene of this object
-// alone. An empty root gives empty sectors throughout. May throw std::bad_alloc.
+// alone. With targets (by preorder number), every sector's axes are given signs by orient_axes
+// before it is split, toward its entry where that is present and anterior and superior elsewhere;
+// the numbers are then octant_axes' for the sectors whose parents kept the core's signs. An empty
+// root gives empty sectors throughout. May throw std::bad_alloc.
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const SceneWorld &frame,
-                     SectorScratch *scratch, std::vector<SectorFigures> *figures);
+                     const std::vector<AxisTargets> *targets, SectorScratch *scratch,
+                     std::vector<SectorFigures> *figures);

@@ -8,7 +8,30 @@
 #include <cstdint>
 #include <new>
 
-bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object) {
+namespace {
+
+// The sign targets of an object's sectors, or null for the core's signs.
+const std::vector<AxisTargets> *object_targets(const ReferenceAxes *orient,
+                                               const std::optional<int> &label,
+                                               const std::vector<std::string> &paths,
+                                               std::vector<AxisTargets> *targets) {
+  if (orient == nullptr)
+    return nullptr;
+  *targets = targets_by_number(*orient, label, paths);
+  return targets;
+}
+
+std::vector<std::string> sector_paths(const SectorTree &tree) {
+  std::vector<std::string> paths;
+  for (SectorPlace &place : sector_places(tree))
+    paths.push_back(std::move(place.path));
+  return paths;
+}
+
+} // namespace
+
+bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
+                        const ReferenceAxes *orient, TableObject *object) {
   std::vector<VoxelRun> found;
   Moments moments = scene.object_moments;
   if (scene.voxels.rows.empty()) { // the whole scene is kept: its object is still to be found
@@ -19,8 +42,10 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableOb
   if (runs.empty())
     return false;
   SectorScratch scratch;
+  std::vector<AxisTargets> targets;
   describe_object(runs, moments, scene.voxels, scene.geometry, tree, sector_order(tree),
-                  scene.frame, &scratch, &object->sectors);
+                  scene.frame, object_targets(orient, {}, sector_paths(tree), &targets), &scratch,
+                  &object->sectors);
   return true;
 }
 
@@ -43,7 +68,8 @@ SceneVoxels unit_weights(const SceneGeometry &g) {
 std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
                                        const SceneWorld &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
-                                       const std::map<int, std::string> &names, int threads) {
+                                       const std::map<int, std::string> &names,
+                                       const ReferenceAxes *orient, int threads) {
   std::vector<LabelVoxels> labels = split_by_label(map, g, wanted, threads);
   // Refused before the tables are made: an allocator need not fail cleanly for a huge request.
   if (!fits_in_memory(std::uint64_t(labels.size()) * std::uint64_t(tree.count) *
@@ -54,13 +80,16 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
   std::vector<TableObject> objects(labels.size());
   const std::vector<SectorVisit> order = sector_order(tree);
   std::vector<SectorScratch> scratch(std::size_t(std::max(1, threads)));
+  std::vector<std::vector<AxisTargets>> targets(scratch.size());
+  const std::vector<std::string> paths = sector_paths(tree);
   for_each_item(int(labels.size()), threads, [&](int i, int thread) {
     TableObject &object = objects[i];
     object.label = labels[i].value;
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
     describe_object(labels[i].runs, labels[i].moments, weights, g, tree, order, frame,
-                    &scratch[thread], &object.sectors);
+                    object_targets(orient, object.label, paths, &targets[thread]), &scratch[thread],
+                    &object.sectors);
     std::vector<VoxelRun>().swap(labels[i].runs); // described: no longer needed
   });
   return objects;

@@ -4,6 +4,7 @@
 #include "label_runs.h"
 #include "report.h"
 #include "scene_geometry.h"
+#include "sector_signs.h"
 #include "sector_tree.h"
 #include "table_rows.h"
 #include "table_scene.h"
@@ -13,16 +14,21 @@
 #include <vector>
 
 // The whole scene as one object, its non-zero voxels weighted by their values, as octant_axes
-// takes it; the scene may keep all its voxels or the object's rows only. Returns false when no
-// voxel is non-zero.
-bool whole_scene_object(const TableScene &scene, const SectorTree &tree, TableObject *object);
+// takes it; the scene may keep all its voxels or the object's rows only. With orient, every
+// sector's axes are given signs before it is split (describe_object), toward the same sector of
+// the reference where it has one (an empty reference: anterior and superior throughout). Returns
+// false when no voxel is non-zero.
+bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
+                        const ReferenceAxes *orient, TableObject *object);
 
 // Every label of the label map (or only the values in wanted, each even when absent) as its own
 // unweighted object, ascending by value, named from names where they have an entry: the labels
 // are found in one pass over the map's slices, and each label's sectors are then walked over its
-// own runs alone, labels shared out among up to `threads` threads. Every number is the same
-// whatever the number of threads. May throw std::bad_alloc, and whatever map.read throws.
+// own runs alone, labels shared out among up to `threads` threads; orient as for
+// whole_scene_object, each label toward its own sectors in the reference. Every number is the
+// same whatever the number of threads. May throw std::bad_alloc, and whatever map.read throws.
 std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeometry &g,
                                        const SceneWorld &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
-                                       const std::map<int, std::string> &names, int threads);
+                                       const std::map<int, std::string> &names,
+                                       const ReferenceAxes *orient, int threads);

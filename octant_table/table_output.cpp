@@ -96,3 +96,16 @@ bool write_table(FILE *out, TableFormat format, const std::vector<TableObject> &
     std::fputs(first ? "[]\n" : "\n]\n", out);
   return std::ferror(out) == 0;
 }
+
+void warn_of_failed_axes(FILE *err, const std::vector<TableObject> &objects,
+                         const SectorTree &tree) {
+  const std::vector<SectorPlace> places = sector_places(tree);
+  for (const TableObject &object : objects)
+    for (int n = 0; n < tree.count; ++n)
+      if (object.sectors[n].mass > 0 && object.sectors[n].axes_failed) {
+        const std::string label =
+            object.label ? "label " + std::to_string(*object.label) + " " : std::string();
+        std::fprintf(err, "octant_table: %ssector %s: cannot compute eigenvectors\n", label.c_str(),
+                     places[n].path.c_str());
+      }
+}

@@ -19,3 +19,10 @@ std::string csv_field(const TableCell &cell);
 // sectors in preorder. Returns false when out reports a write error.
 bool write_table(FILE *out, TableFormat format, const std::vector<TableObject> &objects,
                  const SectorTree &tree);
+
+// Writes one line to err for every sector of objects whose axes the core's construction could not
+// make from the rows it lists ("octant_table: label 62 sector 0.1: cannot compute eigenvectors",
+// without "label L " for the whole scene as one object), objects in order, sectors in preorder.
+// The rows of those sectors still hold the axes the core completed.
+void warn_of_failed_axes(FILE *err, const std::vector<TableObject> &objects,
+                         const SectorTree &tree);

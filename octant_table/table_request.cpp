@@ -10,17 +10,21 @@
 
 const char *const kTableUsage =
     "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] [--names FILE] [--json]\n"
-    "                    [-o OUT]\n";
+    "                    [--orient | --orient-like TABLE] [-o OUT]\n";
 
 const char *const kTableHelp =
     "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] [--names FILE] [--json]\n"
-    "                    [-o OUT]\n"
+    "                    [--orient | --orient-like TABLE] [-o OUT]\n"
     "Describes the object of a scene (its non-zero voxels, weighted by their values) and its\n"
     "octant sectors down to N levels (default 1) as a table, one row per sector: voxels, mass,\n"
     "centre, scale, eigenvalues, principal axes, axis lengths, elongation and flatness.\n"
     "  --labels      every distinct non-zero value is its own unweighted object (or only L,...)\n"
     "  --names FILE  label names from lines \"<value> <name> ...\"\n"
     "  --json        one JSON list of row objects instead of CSV\n"
+    "  --orient      signs for every sector's axes before it is split: axis 1 toward anterior\n"
+    "                (+y), axis 3 toward superior (+z), axis 2 making a right-handed triad\n"
+    "  --orient-like TABLE  signs toward the same label's same sector of TABLE (a CSV table\n"
+    "                made with --orient), level by level\n"
     "  -o OUT        write OUT (complete or not at all) instead of standard output\n";
 
 namespace {
@@ -54,11 +58,13 @@ bool looks_like_label_list(const char *text) {
 } // namespace
 
 bool parse_table_request(int argc, char **argv, TableRequest *req) {
-  enum { kLevels = 1000, kLabels, kNames, kJson, kHelp, kVersion };
+  enum { kLevels = 1000, kLabels, kNames, kJson, kOrient, kOrientLike, kHelp, kVersion };
   static const option kOptions[] = {{"levels", required_argument, nullptr, kLevels},
                                     {"labels", optional_argument, nullptr, kLabels},
                                     {"names", required_argument, nullptr, kNames},
                                     {"json", no_argument, nullptr, kJson},
+                                    {"orient", no_argument, nullptr, kOrient},
+                                    {"orient-like", required_argument, nullptr, kOrientLike},
                                     {"help", no_argument, nullptr, kHelp},
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
@@ -95,6 +101,13 @@ bool parse_table_request(int argc, char **argv, TableRequest *req) {
         return false;
       seen_json = true;
       req->format = TableFormat::json;
+      break;
+    case kOrient:
+    case kOrientLike:
+      if (req->orient)
+        return false;
+      req->orient = true;
+      req->orient_like = opt == kOrientLike ? optarg : nullptr;
       break;
     case kHelp:
       req->info_option = "--help";

@@ -7,10 +7,12 @@ enum class TableFormat { csv, json };
 
 struct TableRequest {
   const char *scene = nullptr;
-  int nlevels = 1;             // --levels, at least 1
-  bool by_label = false;       // --labels: every distinct value is its own object
-  std::vector<int> labels;     // the values listed after --labels, ascending; empty for all
-  const char *names = nullptr; // --names: a lookup file of "<value> <name> ..." lines
+  int nlevels = 1;                   // --levels, at least 1
+  bool by_label = false;             // --labels: every distinct value is its own object
+  std::vector<int> labels;           // the values listed after --labels, ascending; empty for all
+  const char *names = nullptr;       // --names: a lookup file of "<value> <name> ..." lines
+  bool orient = false;               // --orient, or --orient-like: signs for every sector's axes
+  const char *orient_like = nullptr; // --orient-like: a table made with --orient to agree with
   TableFormat format = TableFormat::csv;
   const char *output = nullptr;      // -o, standard output when null
   const char *info_option = nullptr; // "--help" or "--version" when one was given anywhere
@@ -24,6 +26,6 @@ extern const char *const kTableHelp;
 // Fills *req from argv with getopt_long, printing nothing. --levels is read as "%d" reads it and
 // must be at least 1; a label list is comma-separated whole numbers from 1 to 65535, given as
 // "--labels=L,L" or as the argument after --labels. A --help or --version makes the rest of the
-// command line irrelevant. Returns false for a bad or repeated option, --names without --labels,
-// or anything but exactly one scene.
+// command line irrelevant. --orient-like implies --orient. Returns false for a bad or repeated
+// option, --names without --labels, or anything but exactly one scene.
 bool parse_table_request(int argc, char **argv, TableRequest *req);

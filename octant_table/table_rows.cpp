@@ -31,6 +31,11 @@ double non_negative(double eigenvalue) {
 
 } // namespace
 
+bool axes_degenerate(const double ev[3]) {
+  const double tolerance = 1e-6 * std::max(std::fabs(ev[0]), std::fabs(ev[2]));
+  return ev[0] - ev[1] <= tolerance || ev[1] - ev[2] <= tolerance;
+}
+
 TableRow table_row(const TableObject &object, int number_of_sector, const SectorTree &tree,
                    const std::vector<SectorPlace> &places) {
   const SectorFigures &f = object.sectors[number_of_sector];
@@ -51,15 +56,17 @@ TableRow table_row(const TableObject &object, int number_of_sector, const Sector
     row[c++] = number(scale_measure(e));
     for (int i = 0; i < 3; ++i)
       row[c++] = number(e[i]);
-    for (int i = 0; i < 9; ++i, ++c)
-      if (f.has_axes)
-        row[c] = number(f.axes[i]);
+    for (int i = 0; i < 9; ++i)
+      row[c++] = number(f.axes[i]);
     for (int i = 0; i < 3; ++i)
       row[c++] = number(4 * std::sqrt(non_negative(e[i])));
     if (e[0] > 0) {
       row[c++] = number(std::sqrt(non_negative(e[1]) / e[0]));
       row[c++] = number(std::sqrt(non_negative(e[2]) / e[0]));
     }
+    if (f.oriented)
+      row[column_of("orient_margin")] = number(f.orient_margin);
+    row[column_of("axes_degenerate")] = std::int64_t{axes_degenerate(e)};
   }
   return row;
 }

@@ -8,17 +8,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 // A cell holds no value (an empty field), a whole number, a real number or a text.
 using TableCell = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-inline constexpr std::array<const char *, 28> kTableColumns = {
-    "label", "name", "level",   "sector",  "parent",  "voxels",     "mass",
-    "x",     "y",    "z",       "scale",   "l1",      "l2",         "l3",
-    "a1x",   "a1y",  "a1z",     "a2x",     "a2y",     "a2z",        "a3x",
-    "a3y",   "a3z",  "length1", "length2", "length3", "elongation", "flatness"};
+// The first 28 are the table's original columns; the later ones come after them, each new one at
+// the end, so that a reader that finds columns by name keeps working.
+inline constexpr std::array<const char *, 30> kTableColumns = {
+    "label",   "name",    "level",      "sector",   "parent",        "voxels",
+    "mass",    "x",       "y",          "z",        "scale",         "l1",
+    "l2",      "l3",      "a1x",        "a1y",      "a1z",           "a2x",
+    "a2y",     "a2z",     "a3x",        "a3y",      "a3z",           "length1",
+    "length2", "length3", "elongation", "flatness", "orient_margin", "axes_degenerate"};
+
+// The position of a column in kTableColumns.
+constexpr std::size_t column_of(std::string_view name) {
+  for (std::size_t c = 0; c < kTableColumns.size(); ++c)
+    if (name == kTableColumns[c])
+      return c;
+  return kTableColumns.size();
+}
 
 using TableRow = std::array<TableCell, kTableColumns.size()>;
 
@@ -37,10 +49,15 @@ struct SectorPlace {
 };
 std::vector<SectorPlace> sector_places(const SectorTree &tree);
 
-// The row of sector `number` of object: a number only where the sector has one (no centre or
-// eigenvalues for an empty sector, no axes where they could not be computed, no ratios to a
-// first eigenvalue of 0, nothing that is not finite). Lengths are 4 sqrt(eigenvalue), elongation
+// Whether two of the sorted eigenvalues ev differ by no more than 1e-6 of the largest in
+// magnitude (the closed-form roots of the cubic are good to some 1e-8 there): the axes in their
+// plane are then not a property of the object, only a valid orthonormal pair of that plane.
+bool axes_degenerate(const double ev[3]);
+
+// The row of sector `number` of object: a number only where the sector has one (no centre,
+// eigenvalues or axes for an empty sector, no ratios to a first eigenvalue of 0, nothing that is
+// not finite). Lengths are 4 sqrt(eigenvalue), elongation
 // sqrt(l2 / l1) and flatness sqrt(l3 / l1); eigenvalues that rounding leaves just below 0 count
-// as 0 in them.
+// as 0 in them. orient_margin is given where the axes were given signs; axes_degenerate is 1 or 0.
 TableRow table_row(const TableObject &object, int number, const SectorTree &tree,
                    const std::vector<SectorPlace> &places);

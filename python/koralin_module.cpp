@@ -231,12 +231,19 @@ py::object cell_value(const TableCell &cell) {
 // The rows of octant_table for the voxels of data placed by world, through the header a scene of
 // that world has, as the program reads it: the whole object weighted by its values, or with
 // by_label every label (only those of wanted_values, when given) as its own object, named from
-// names. The computation runs without the interpreter's lock.
+// names; with orient the axes of every sector get the table's signs, toward the table at
+// orient_like when that is not empty. The computation runs without the interpreter's lock.
 py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &world, int levels,
                            bool by_label, const std::vector<py::int_> &wanted_values,
-                           const std::map<int, std::string> &names) {
+                           const std::map<int, std::string> &names, bool orient,
+                           const std::string &orient_like) {
   if (levels < 1)
     throw DataProblem("levels must be at least 1");
+  ReferenceAxes reference;
+  if (std::string why;
+      !orient_like.empty() && !read_reference_axes(orient_like.c_str(), &reference, &why))
+    throw FileProblem(orient_like + ": " + why);
+  const ReferenceAxes *signs = orient || !orient_like.empty() ? &reference : nullptr;
   std::vector<int> wanted;
   for (const py::int_ &value : wanted_values) {
     int overflow = 0;
@@ -280,7 +287,8 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
       // The label pass only reads the voxels: it works on the array itself.
       objects =
           label_objects(slices_in_memory(data.data(), bits == 16 ? 2 : 1, scene.geometry),
-                        scene.geometry, scene.frame, tree, wanted, names, usable_processors());
+                        scene.geometry, scene.frame, tree, wanted, names, signs,
+                        usable_processors());
     } else {
       // The weighted object's sums read the voxels from the core's own buffer.
       if (allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
@@ -291,7 +299,7 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
       else
         std::memcpy(scene.voxels.bytes.data(), data.data(), count);
       objects.resize(1);
-      empty = !whole_scene_object(scene, tree, &objects[0]);
+      empty = !whole_scene_object(scene, tree, signs, &objects[0]);
     }
   }
   if (empty)
@@ -444,7 +452,8 @@ PYBIND11_MODULE(_koralin, m) {
   m.def("save_scene", &save_scene, py::arg("path"), py::arg("data"), py::arg("bits"),
         py::arg("world"), py::arg("space"), py::arg("description"));
   m.def("octant_table_rows", &octant_table_rows, py::arg("data"), py::arg("bits"), py::arg("world"),
-        py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"));
+        py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"),
+        py::arg("orient"), py::arg("orient_like"));
   m.def("label_names", &label_names, py::arg("path"));
   m.attr("no_orientation_warning") = kNoOrientationWarning;
   m.attr("columns") =

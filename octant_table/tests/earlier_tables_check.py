@@ -2,8 +2,9 @@
 among threads: on the AAL atlas of mricron-data and on a 512^3 16-bit map of 116 labels scattered
 as 32^3 cubes. The digests are those of the tables of the earlier, single-threaded program; only
 the columns it had are compared, so that columns added since do not count. The tables of three
-levels are those made since the axes of flat and straight sectors are eigenvectors: every row that
-this changed had an axis that was none.
+levels are those made since the axes of flat and straight sectors are eigenvectors (every row that
+this changed had an axis that was none) and are given where the core's listed rows failed (which
+changed only axis fields that were empty).
 
 Usage: earlier_tables_check.py SCENE_IMPORT OCTANT_TABLE. Exits 77 (skipped) without numpy.
 """
@@ -28,12 +29,12 @@ COLUMNS = ("label,name,level,sector,parent,voxels,mass,x,y,z,scale,l1,l2,l3,a1x,
 EARLIER = {
     ("aal", "--labels"): "5364fa63b57a7ba1f53084eba930cbf0d4ec11037fc1141dbfe5da901ceab501",
     ("aal", "--labels --levels 3"):
-        "cc33a2a488a6cc04cc6b98275f77b6f157021ab574641fc427d8967ae1ab9e24",
+        "7c07592f1e9e287d7ac0da267c7b87f3706e823e53216feb01da843bfda66967",
     ("aal", "--labels 1,37,116 --levels 2"):
         "16d84e074c66a27330eb78d28d8c689d35b8714ef6e7934da23d4d354b4e2578",
     ("map", "--labels"): "abb3d47ab5a8f33486a38d617c803b6f029d46ad6749d4a886be97869275dcf5",
     ("map", "--labels --levels 3"):
-        "9086c52c4add3df5e5476ec27a5ceb46bc9abdda63dc6341248d518bea91db3d",
+        "8e3ab29aeee8585baec6ced4082a0b84daddd73afbfab3a63138b22f60eed090",
 }
 
 

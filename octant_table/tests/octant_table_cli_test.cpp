@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,14 +82,25 @@ std::vector<Row> parse_csv(const std::string &text) {
   return rows;
 }
 
-// The rows after the header, which must name the columns in their order.
+// The table's columns in their order: the original ones, then those added since, in the order
+// they were added.
+const Row kColumns = {
+    "label",   "name",    "level",      "sector",   "parent",        "voxels",
+    "mass",    "x",       "y",          "z",        "scale",         "l1",
+    "l2",      "l3",      "a1x",        "a1y",      "a1z",           "a2x",
+    "a2y",     "a2z",     "a3x",        "a3y",      "a3z",           "length1",
+    "length2", "length3", "elongation", "flatness", "orient_margin", "axes_degenerate"};
+
+// The position of the column named name.
+std::size_t column(const std::string &name) {
+  return std::size_t(std::find(kColumns.begin(), kColumns.end(), name) - kColumns.begin());
+}
+
+// The rows after the header, which must name kColumns.
 std::vector<Row> table_rows(const ProgramRun &run) {
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<Row> rows = parse_csv(run.out);
-  const Row header = {"label", "name", "level",   "sector",  "parent",  "voxels",     "mass",
-                      "x",     "y",    "z",       "scale",   "l1",      "l2",         "l3",
-                      "a1x",   "a1y",  "a1z",     "a2x",     "a2y",     "a2z",        "a3x",
-                      "a3y",   "a3z",  "length1", "length2", "length3", "elongation", "flatness"};
+  const Row &header = kColumns;
   if (rows.empty() || rows[0] != header) {
     ADD_FAILURE() << "no header line:\n" << run.out.substr(0, 300);
     return {};
@@ -240,31 +253,53 @@ TEST(OctantTableCli, EachLabelHasTheRowsOfItsOwnScene) {
       EXPECT_EQ(listed[s][0], "9");
       EXPECT_EQ(listed[s][5], "0");
       EXPECT_EQ(listed[s][6], "0");
-      EXPECT_EQ(Row(listed[s].begin() + 7, listed[s].end()), Row(21, ""));
+      EXPECT_EQ(Row(listed[s].begin() + 7, listed[s].end()), Row(kColumns.size() - 7, ""));
     }
   }
 }
 
 // A flat square has two equal eigenvalues and a zero one, for which the axes cannot be computed;
 // its sectors are split along the axes the core completes, as octant_axes splits them.
-TEST(OctantTableCli, SectorsWithoutAxesKeepTheirOtherNumbers) {
+TEST(OctantTableCli, FlatSectorsAreNamedAndKeepTheirAxes) {
   TempDir dir;
+  // A square sheet: its two equal largest eigenvalues leave the core's listed rows parallel.
   std::string sheet(9 * 7 * 5, '\0');
   for (int y = 1; y < 6; ++y)
     for (int x = 2; x < 7; ++x)
-      sheet[(2 * 7 + y) * 9 + x] = 1;
+      sheet[(2 * 7 + y) * 9 + x] = 3;
   write_file(dir.file("sheet.raw"), sheet);
   const std::string scene = dir.file("sheet");
   make(SCENE_IMPORT_BIN,
        {"--raw", dir.file("sheet.raw"), "--size", "9", "7", "5", "--bits", "8", "-o", scene});
+  const ProgramRun report = run_tool(OCTANT_AXES_BIN, {scene, "1", "-v"});
+  EXPECT_EQ(report.err, "Cannot compute Eigenvectors\n") << "octant_axes keeps its message";
   const ProgramRun run = octant_table({scene});
-  EXPECT_EQ(run.err, "Cannot compute Eigenvectors\n");
+  EXPECT_EQ(run.err, "octant_table: sector 0: cannot compute eigenvectors\n");
   const std::vector<Row> rows = table_rows(run);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_NE(rows[0][13], "") << "the eigenvalues are known";
-  EXPECT_EQ(rows[0][14], "") << "the axes are not";
+  EXPECT_EQ(rows[0][column("axes_degenerate")], "1");
+  double axes[9];
+  for (int i = 0; i < 9; ++i)
+    axes[i] = std::stod(rows[0][14 + i]);
+  EXPECT_NEAR(std::fabs(axes[8]), 1, 1e-12) << "axis 3 is the sheet's normal";
+  EXPECT_NEAR(axes[0] * axes[3] + axes[1] * axes[4] + axes[2] * axes[5], 0, 1e-12);
   for (int levels = 1; levels <= 4; ++levels)
     expect_table_is_report(scene, levels);
+
+  // Named once per sector, with the label, where a label map has such sectors.
+  const std::string labels = import_raw(dir, "labels", label_map(200), 8);
+  const ProgramRun by_label = octant_table({labels, "--labels", "--levels", "3"});
+  ASSERT_EQ(by_label.status, 0);
+  std::istringstream lines(by_label.err);
+  std::set<std::string> named;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(std::regex_match(line, std::regex("octant_table: label [0-9]+ sector [0-7.]+: "
+                                                  "cannot compute eigenvectors")))
+        << line;
+    EXPECT_TRUE(named.insert(line).second) << "named twice: " << line;
+  }
+  for (const Row &row : table_rows(by_label))
+    EXPECT_EQ(row[14].empty(), row[5] == "0") << "axes wherever there are voxels: " << row[3];
 }
 
 TEST(OctantTableCli, JsonHoldsTheRowsOfTheCsv) {
@@ -283,16 +318,12 @@ TEST(OctantTableCli, JsonHoldsTheRowsOfTheCsv) {
   ASSERT_EQ(doc.size(), rows.size());
   EXPECT_EQ(rows[9][1], "ball,\"round\"");
   EXPECT_EQ(rows[18][1], "") << "label 200 has no name";
-  const char *const columns[] = {"label",   "name",    "level",      "sector",  "parent", "voxels",
-                                 "mass",    "x",       "y",          "z",       "scale",  "l1",
-                                 "l2",      "l3",      "a1x",        "a1y",     "a1z",    "a2x",
-                                 "a2y",     "a2z",     "a3x",        "a3y",     "a3z",    "length1",
-                                 "length2", "length3", "elongation", "flatness"};
+  const Row &columns = kColumns;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const nlohmann::ordered_json &object = doc[r];
-    ASSERT_EQ(object.size(), 28u);
+    ASSERT_EQ(object.size(), columns.size());
     auto key = object.begin();
-    for (std::size_t c = 0; c < 28; ++c, ++key) {
+    for (std::size_t c = 0; c < columns.size(); ++c, ++key) {
       ASSERT_EQ(key.key(), columns[c]) << "keys in column order";
       const std::string &field = rows[r][c];
       if (field.empty())
@@ -374,16 +405,17 @@ TEST(LabelObjects, SameNumbersForEveryThreadCountAndSource) {
   SectorTree tree;
   ASSERT_EQ(number_sectors(3, &tree), Failure::none);
   const std::string one = table_text(
-      label_objects(from_file, header_only.geometry, header_only.frame, tree, {}, {}, 1), tree);
+      label_objects(from_file, header_only.geometry, header_only.frame, tree, {}, {}, nullptr, 1),
+      tree);
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1 + 116 * 73);
   for (const int threads : {2, 15}) {
-    EXPECT_EQ(table_text(label_objects(from_file, header_only.geometry, header_only.frame, tree,
-                                       {}, {}, threads),
+    EXPECT_EQ(table_text(label_objects(from_file, header_only.geometry, header_only.frame, tree, {},
+                                       {}, nullptr, threads),
                          tree),
               one)
         << threads << " threads";
     EXPECT_EQ(table_text(label_objects(in_memory, whole.geometry, whole.frame, tree, {}, {},
-                                       threads),
+                                       nullptr, threads),
                          tree),
               one)
         << threads << " threads, voxels in memory";
@@ -463,7 +495,8 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
   write_file(dir.file("text"), "not a scene\n");
   write_file(dir.file("names"), "1 one\ntwo 2\n");
   const std::string usage = "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] "
-                            "[--names FILE] [--json]\n                    [-o OUT]\n";
+                            "[--names FILE] [--json]\n                    [--orient | "
+                            "--orient-like TABLE] [-o OUT]\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -485,6 +518,12 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
        "octant_table: " + dir.file("absent") + ": No such file or directory\n"},
       {{scene, "--levels", "12"},
        "octant_table: --levels 12: the sector tables do not fit in memory\n"},
+      {{scene, "--orient", "--orient-like", dir.file("names")}, usage},
+      {{scene, "--orient-like", dir.file("names")},
+       "octant_table: " + dir.file("names") +
+           ": has no column label, not a table of octant_table\n"},
+      {{scene, "--orient-like", dir.file("absent")},
+       "octant_table: " + dir.file("absent") + ": No such file or directory\n"},
       {{scene, "-o", dir.file("no/such/folder/t.csv")},
        "octant_table: " + dir.file("no/such/folder/t.csv") + ": " +
            output_error_text(OutputError::cannot_create) + " (No such file or directory)\n"},

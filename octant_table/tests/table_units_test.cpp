@@ -260,7 +260,7 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
   SectorScratch scratch;
   std::vector<SectorFigures> figures;
   describe_object(runs, first_pass(runs, scene.voxels, scene.g), scene.voxels, scene.g, tree,
-                  sector_order(tree), frame, &scratch, &figures);
+                  sector_order(tree), frame, nullptr, &scratch, &figures);
   ASSERT_EQ(figures.size(), 9u);
   const TableObject object{37, "Hippocampus_L", figures};
   const std::vector<SectorPlace> places = sector_places(tree);
@@ -281,6 +281,11 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
                                                   "4",  "4",
                                                   "1",  "1"};
   for (std::size_t c = 0; c < root.size(); ++c) {
+    if (c >= expected_root.size()) { // the later columns: an isotropic spread, not oriented
+      EXPECT_EQ(csv_field(root[c]), c == column_of("axes_degenerate") ? "1" : "")
+          << kTableColumns[c];
+      continue;
+    }
     if (c == 10)
       continue; // the scale is checked to rounding
     EXPECT_EQ(csv_field(root[c]), expected_root[c]) << kTableColumns[c];
@@ -300,17 +305,18 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
         EXPECT_EQ(csv_field(row[c]), "") << "empty child " << k << ", " << kTableColumns[c];
       } else if (c < 10) {
         EXPECT_EQ(std::get<double>(row[c]), corners[corner][c - 7] + (c == 7 ? 100 : 0));
-      } else if (c >= 26) { // ratios to a first eigenvalue of 0
+      } else if (c == 26 || c == 27) { // ratios to a first eigenvalue of 0
         EXPECT_EQ(csv_field(row[c]), "") << kTableColumns[c];
       }
     }
   }
 }
 
-TEST(TableRow, SectorWithoutAxesKeepsItsOtherNumbers) {
+TEST(TableRow, EigenvaluesBelowZeroCountAsZeroInTheShapeColumns) {
   SectorTree tree;
   ASSERT_EQ(number_sectors(1, &tree), Failure::none);
-  SectorFigures f = {12, 30, {1, 2, 3}, {9, 4, -1e-17}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, false};
+  SectorFigures f = {12,    30,    {1, 2, 3}, {9, 4, -1e-17}, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                     false, false, 0};
   const TableObject object{std::nullopt, "", {f}};
   const TableRow row = table_row(object, 0, tree, sector_places(tree));
   EXPECT_EQ(csv_field(row[0]), "");
@@ -318,13 +324,24 @@ TEST(TableRow, SectorWithoutAxesKeepsItsOtherNumbers) {
   EXPECT_EQ(csv_field(row[5]), "12");
   EXPECT_EQ(csv_field(row[6]), "30");
   EXPECT_EQ(csv_field(row[13]), "-1e-17"); // eigenvalues as computed
-  for (std::size_t c = 14; c < 23; ++c)
-    EXPECT_EQ(csv_field(row[c]), "") << kTableColumns[c];
+  EXPECT_EQ(csv_field(row[14]), "1");
   EXPECT_EQ(csv_field(row[23]), "12"); // 4 sqrt(9)
   EXPECT_EQ(csv_field(row[24]), "8");
   EXPECT_EQ(csv_field(row[25]), "0"); // a rounding below 0 counts as 0
   EXPECT_DOUBLE_EQ(std::get<double>(row[26]), 2.0 / 3);
   EXPECT_EQ(csv_field(row[27]), "0");
+  EXPECT_EQ(csv_field(row[column_of("orient_margin")]), "") << "not oriented";
+  EXPECT_EQ(csv_field(row[column_of("axes_degenerate")]), "0");
+}
+
+TEST(TableRow, AxesAreDegenerateWhereTwoEigenvaluesCoincide) {
+  const struct {
+    double ev[3];
+    bool degenerate;
+  } cases[] = {{{3, 2, 1}, false},       {{2, 2, 1}, true}, {{2, 1, 1}, true},
+               {{1, 4e-9, -4e-9}, true}, {{0, 0, 0}, true}, {{1, 0.999, 0}, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(axes_degenerate(c.ev), c.degenerate) << c.ev[0] << " " << c.ev[1] << " " << c.ev[2];
 }
 
 } // namespace

@@ -173,7 +173,8 @@ def _voxels_for_table(data):
     return data.astype(np.uint16), 16
 
 
-def octant_table(data, affine=None, levels=1, labels=None, names=None):
+def octant_table(data, affine=None, levels=1, labels=None, names=None, orient=False,
+                 orient_like=None):
     """The rows of the program octant_table for an (x, y, z) or (x, y, z, stack) array, as a list
     of dicts.
 
@@ -182,7 +183,9 @@ def octant_table(data, affine=None, levels=1, labels=None, names=None):
     voxels, weighted by their values, are one object; labels=True makes every distinct non-zero
     value its own unweighted object, and a list of values only those. names maps values to names,
     or names a lookup file of lines "<value> <name>". Positions are world millimetres of affine
-    (scene coordinates when None). Columns: COLUMNS; a cell without a number is None.
+    (scene coordinates when None). orient=True gives every sector's axes the signs of
+    octant_table --orient, and orient_like (the path of a CSV table made with --orient) those of
+    --orient-like. Columns: COLUMNS; a cell without a number is None.
     """
     data, world = _world_of(data, affine)
     values, bits = _voxels_for_table(_stacked(data)[0])
@@ -190,7 +193,8 @@ def octant_table(data, affine=None, levels=1, labels=None, names=None):
         names = _koralin.label_names(os.fspath(names))
     wanted = [] if labels is None or labels is True else [int(v) for v in labels]
     return _koralin.octant_table_rows(np.asfortranarray(values), bits, world, int(levels),
-                                      labels is not None, wanted, dict(names or {}))
+                                      labels is not None, wanted, dict(names or {}), bool(orient),
+                                      "" if orient_like is None else os.fspath(orient_like))
 
 
 def octant_frame(*args, **kwargs):

@@ -40,7 +40,7 @@ def labelled_fixture():
     data = np.zeros((24, 20, 14), np.uint8)
     data[3:10, 4:12, 2:7] = 1
     data[12:21, 2:9, 5:12] = 7
-    data[14, 15, 3] = 9  # a one-voxel label: its sectors have no axes
+    data[14, 15, 3] = 9  # a one-voxel label: zero eigenvalues, the unit axes, degenerate
     return data
 
 
