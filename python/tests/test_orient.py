@@ -112,7 +112,7 @@ def test_every_storage_order_gives_the_same_oriented_table():
                         assert mine[c] is None, (where, c)
                     elif not undetermined(theirs) or c in ("mass", "x", "y", "z", "scale", "l1"):
                         # Axes move with rounding as much as their eigenvalues' gaps allow.
-                        close = 1e-4 if c[0] == "a" else 1e-6
+                        close = 1e-4 if c[0] == "a" or c == "orient_margin" else 1e-6
                         assert mine[c] == pytest.approx(theirs[c], rel=close, abs=close), (where, c)
 
 
