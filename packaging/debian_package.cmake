@@ -31,10 +31,14 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "snakemake, python3-nibabel, python3-pandas")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The shared library's folder is known to ld.so, so the package runs its trigger; the profile
-# snippet is a configuration file the user may edit.
+# The shared library's folder is known to ld.so, so the package runs its trigger (and the scripts
+# of its own replace the ones that would call ldconfig directly); the Python modules are compiled
+# and cleaned as Debian's Python packages do, so a purge leaves nothing; the profile snippet is a
+# configuration file the user may edit.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
+  ${CMAKE_CURRENT_LIST_DIR}/debian/triggers ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles
+  ${CMAKE_CURRENT_LIST_DIR}/debian/postinst ${CMAKE_CURRENT_LIST_DIR}/debian/prerm
+  ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/add_profile.cmake)
 set(CPACK_KORALIN_PROFILE_SNIPPET ${CMAKE_CURRENT_LIST_DIR}/profile.sh)
