@@ -1,11 +1,11 @@
 // branching: reads a named cost table and prints a minimum-cost spanning arborescence over it,
 // optionally grown from a named root.
+#include "close_stdout.h"
 #include "cost_table.h"
 #include "heap_pages.h"
 #include "koralin_version.h"
 #include "optimum_branching.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,20 +36,13 @@ BranchingRequest parse_branching_request(int argc, char **argv) {
   return request;
 }
 
-// The report counts only when standard output took all of it: a full disk or a closed
-// descriptor shows at the flush, in the error flag or at the close.
+// The report counts only when standard output took all of it. std::cout is synchronised with
+// stdio, so a write it could not make is in stdout's error flag.
 int finish_report() {
-  errno = 0;
-  std::cout.flush(); // synchronised with stdio: this flushes stdout, and a failure sets errno
-  bool written = !std::cout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
-  int error = errno;
-  if (std::fclose(stdout) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written)
+  const int error = close_stdout();
+  if (error == 0)
     return 0;
-  std::fprintf(stderr, "error writing the report: %s\n", std::strerror(error != 0 ? error : EIO));
+  std::fprintf(stderr, "error writing the report: %s\n", std::strerror(error));
   return 1;
 }
 

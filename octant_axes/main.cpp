@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "close_stdout.h"
 #include "koralin_version.h"
 #include "octant_axes.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char **argv) {
     return report_failure(Failure::usage);
   Scene scene;
   Failure f = run_octant_axes(req, &scene, stdout);
-  if (std::fclose(stdout) != 0 && f == Failure::none)
+  if (close_stdout() != 0 && f == Failure::none)
     f = Failure::cannot_write_report;
   return report_failure(f);
 }

@@ -1,5 +1,6 @@
 // octant_table: the octant sectors of a scene's object, or of every label of a label map, as one
 // CSV or JSON table.
+#include "close_stdout.h"
 #include "failures.h"
 #include "imagelib.h"
 #include "koralin_version.h"
@@ -58,8 +59,10 @@ static int run(const TableRequest &req) {
   warn_of_failed_axes(stderr, objects, tree);
   // Last, so that no failure before it leaves a partial table.
   if (req.output == nullptr) {
-    if (!write_table(stdout, req.format, objects, tree) || std::fflush(stdout) != 0)
+    if (!write_table(stdout, req.format, objects, tree))
       return fail("standard output", std::strerror(errno));
+    if (const int error = close_stdout(); error != 0)
+      return fail("standard output", std::strerror(error));
     return 0;
   }
   OutputFile out;

@@ -19,18 +19,19 @@ import sys
 KIND_MAY_USE = {
     "format": set(),
     "library": {"format"},
-    "program": {"format", "library", "version"},
-    "tool": {"format", "library", "version"},
+    "program": {"format", "library", "version", "cli"},
+    "tool": {"format", "library", "version", "cli"},
     "binding": {"format", "library", "octant_table"},
     "harness": set(),
-    "suite": {"harness", "version"},
-    "version": set(),
+    "suite": {"harness", "version", "cli"},
+    "version": {"cli"},
+    "cli": set(),
 }
 # The octant core knows nothing of the file format, and octant_axes stands on the image library
 # and its own core alone.
 COMPONENT_MAY_USE = {
     "octant_core": set(),
-    "octant_axes": {"format", "octant_core", "version"},
+    "octant_axes": {"format", "octant_core", "version", "cli"},
 }
 
 # Arrows the tree still has and means to lose, each with the headers it may reach, so that no
@@ -65,6 +66,8 @@ def component_of(path, core):
         return "packaging", "suite"
     if "tests" in parts[1:-1]:
         return owner + "/tests", "tests"
+    if top == "cli":
+        return "cli", "cli"
     if path in core:
         return "octant_core", "library"
     kinds = {"imagelib": "format", "scene": "library", "python": "binding", "tools": "tool"}
@@ -96,7 +99,7 @@ def may_use(source, source_kind, target, target_kind, header, format_headers):
         # A component's tests reach its internals, make fixtures with the libraries and the
         # harness, and use whatever the component may.
         owner = source[: -len("/tests")]
-        if target == owner or target_kind in ("harness", "format", "library", "version"):
+        if target == owner or target_kind in ("harness", "format", "library", "version", "cli"):
             return True
         owner_kind = component_of(owner + "/x", set())[1]
         return may_use(owner, owner_kind, target, target_kind, header, format_headers)

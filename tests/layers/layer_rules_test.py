@@ -38,7 +38,8 @@ TREE = {
     "target_link_libraries(morph_core PUBLIC scene_file)\n",
     "tools/scene_view/view.h": "",
     "tests/harness/run_program.h": "",
-    "packaging/koralin_version.h.in": "",
+    "packaging/koralin_version.h.in": '#include "close_stdout.h"\n',
+    "cli/close_stdout.h": "",
     "packaging/CMakeLists.txt": "install(FILES ${imagelib_dir}/imagelib.h DESTINATION include)\n",
     "python/binding.h": "",
     "python/koralin_module.cpp": '#include "binding.h"\n#include "scene_file.h"\n',
@@ -56,6 +57,9 @@ CASES = [
     ("imagelib/data.cpp", '#include "scene_file.h"\n', True),
     ("octant_axes/report.cpp", '#include "scene_file.h"\n', True),
     ("octant_axes/moments.cpp", '#include "imagelib.h"\n', True),  # the core and the format
+    ("octant_axes/report.cpp", '#include "close_stdout.h"\n', False),  # what every program shares
+    ("scene/scene_file.cpp", '#include "close_stdout.h"\n', True),
+    ("cli/close_stdout.h", '#include "scene_file.h"\n', True),
     ("octant_table/table_rows.cpp", '#include "read_scene.h"\n', False),  # a known exception
     ("octant_table/table_rows.cpp", '#include "landmark_image.h"\n', True),
     ("tools/morph/main.cpp", '#include "binding.h"\n', True),

@@ -1,4 +1,5 @@
 // scene_import: makes a scene of data type 0 from raw voxels or from a NIfTI-1 or NIfTI-2 file.
+#include "close_stdout.h"
 #include "imagelib.h"
 #include "import_voxels.h"
 #include "koralin_version.h"
@@ -42,10 +43,11 @@ int import_scene(const ImportRequest &req) {
   }
   if (!scene.warning.empty())
     std::fprintf(stderr, "scene_import: %s: %s\n", req.input, scene.warning.c_str());
-  // The mapping is reported and flushed first, so a report that cannot be written leaves no scene.
+  // The mapping is reported and standard output closed first, so a report that cannot be written
+  // leaves no scene.
   if (!mapping.empty()) {
     std::printf("%s\n", mapping.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (close_stdout() != 0) {
       std::fprintf(stderr, "scene_import: the value mapping cannot be written\n");
       return 1;
     }
@@ -57,10 +59,6 @@ int import_scene(const ImportRequest &req) {
   if (error != SceneError::none) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.output,
                  with_system_reason(scene_error_text(error).c_str(), system_error).c_str());
-    return 1;
-  }
-  if (!mapping.empty() && std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "scene_import: the value mapping cannot be written\n");
     return 1;
   }
   return 0;

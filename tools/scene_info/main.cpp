@@ -1,5 +1,6 @@
 // scene_info: a summary of an image file, or its whole header field by field and, for scenes, the
 // voxel statistics.
+#include "close_stdout.h"
 #include "info_report.h"
 #include "info_request.h"
 #include "input_file.h"
@@ -63,8 +64,8 @@ int main(int argc, char **argv) {
   const int read_errno = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
 
-  const ReportSubject subject{req.path, &header, rc, {group, element},
-                              geometry ? &volume : nullptr, voxels};
+  const ReportSubject subject{req.path, &header, rc, {group, element}, geometry ? &volume : nullptr,
+                              voxels};
   const int printed = run_reporting_failures("scene_info", req.path, [&] {
     if (req.full_header)
       print_full_header(stdout, subject, HeaderExtent{length_result, header_length, st.st_size});
@@ -75,7 +76,7 @@ int main(int argc, char **argv) {
   KFreeHeader(&header);
   if (printed != 0)
     return 1;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (close_stdout() != 0) {
     std::fprintf(stderr, "scene_info: the report cannot be written\n");
     return 1;
   }

@@ -1,8 +1,8 @@
 // best_label: prints the lower FP/FN frontier of labelled results, then the best label.
 #include "best_label.h"
+#include "close_stdout.h"
 #include "koralin_version.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,8 +33,8 @@ int best_label(int argc, char **argv) {
     std::printf("%s\n", labels[k].text);
   std::printf("best: %s\n", labels[frontier.best].text);
   // Buffered lines reach the file only now; a full disk or a closed stream shows here.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
-    std::fprintf(stderr, "best_label: cannot write to standard output: %s\n", std::strerror(errno));
+  if (const int error = close_stdout(); error != 0) {
+    std::fprintf(stderr, "best_label: cannot write to standard output: %s\n", std::strerror(error));
     return 1;
   }
   return 0;

@@ -1,6 +1,9 @@
 // chunk_copy: copies a byte range of a file or of standard input to standard output.
 #include "chunk_copy.h"
+#include "close_stdout.h"
 #include "koralin_version.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -39,7 +42,12 @@ int main(int argc, char **argv) {
                  req.path != nullptr ? req.path : "standard input");
     return 1;
   }
-  const ChunkCopy copy = copy_chunk(in, stdout, req.size);
+  ChunkCopy copy = copy_chunk(in, stdout, req.size);
+  // Standard output is unbuffered here, but a file system may report a lost write only at close.
+  if (const int error = copy.failed ? 0 : close_stdout(); error != 0) {
+    errno = error;
+    copy.failed = true;
+  }
   if (copy.failed)
     std::perror(argv[0]);
   std::fprintf(stderr, "%llu bytes copied\n",
