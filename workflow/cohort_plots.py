@@ -8,17 +8,22 @@ import zlib
 
 OUTLIER_Z = 3.0  # robust z beyond which a subject is flagged
 _MAD_TO_SD = 1.4826  # the median absolute deviation of a normal sample times this is its SD
+# The least spread, against the median: subjects alike to rounding (the same data under affines
+# stored in single precision) are not told apart as outliers.
+_LEAST_SPREAD = 1e-6
 _WIDTH, _HEIGHT, _MARGIN = 300, 64, 14
 
 
 def robust_z(values):
-    """(value - median) / (1.4826 * median absolute deviation) for each value; with no spread,
-    0 for the values at the median and infinite for the others. None each for fewer than three
-    values, where nothing can be told apart."""
+    """(value - median) / (1.4826 * median absolute deviation) for each value, the spread taken
+    as at least a millionth of the median; with no spread at all, 0 for the values at the median
+    and infinite for the others. None each for fewer than three values, where nothing can be told
+    apart."""
     if len(values) < 3:
         return [None] * len(values)
     middle = statistics.median(values)
-    spread = _MAD_TO_SD * statistics.median(abs(v - middle) for v in values)
+    spread = max(_MAD_TO_SD * statistics.median(abs(v - middle) for v in values),
+                 _LEAST_SPREAD * abs(middle))
     if spread == 0:
         return [0.0 if v == middle else math.copysign(math.inf, v - middle) for v in values]
     return [(v - middle) / spread for v in values]
@@ -44,11 +49,12 @@ def strip_plot(title, points):
     values = [v for _, v in points]
     zs = robust_z(values)
     low, high = min(values), max(values)
-    span = high - low or 1.0
+    # Values alike to rounding are drawn as one, in the middle.
+    flat = high - low <= _LEAST_SPREAD * max(abs(low), abs(high))
     inner = _WIDTH - 2 * _MARGIN
 
     def x_of(v):
-        return _MARGIN + inner * ((v - low) / span if high > low else 0.5)
+        return _MARGIN + inner * (0.5 if flat else (v - low) / (high - low))
 
     middle = _HEIGHT / 2 + 4
     parts = [f'<svg class="strip" viewBox="0 0 {_WIDTH} {_HEIGHT}" width="{_WIDTH}" '

@@ -112,6 +112,7 @@ svg.strip .median { stroke: #6a6; stroke-dasharray: 3 2; }
 svg.strip .pt { fill: #4a7ab5; fill-opacity: 0.75; }
 svg.strip .pt.out { fill: #d33; stroke: #700; stroke-width: 1.5; }
 svg.strip .pt.hl { fill: #ff9800; fill-opacity: 1; stroke: #000; stroke-width: 2; r: 6; }
+svg.strip .pt.out.hl { fill: #d33; }
 .label-plots { margin: 0.5em 0 1em; }
 .label-plots h3 { margin: 0.3em 0; font-size: 1em; }
 #labels { columns: 4; max-width: 70em; }
@@ -275,11 +276,17 @@ def _threshold_text(subject):
     return f"threshold of the image ({subject.note})" if subject.note else "threshold of the image"
 
 
-def _outlier_text(flagged):
-    """Per measure the labels in which the subject is an outlier, named up to three."""
+def _outliers_by_measure(flagged):
+    """measure -> the labels in which the subject is an outlier, from [(label, measure)]."""
     by_measure = {}
     for label, measure in flagged:
         by_measure.setdefault(measure, []).append(label)
+    return by_measure
+
+
+def _outlier_text(flagged):
+    """Per measure the labels in which the subject is an outlier, named up to three."""
+    by_measure = _outliers_by_measure(flagged)
     return "; ".join(f"{measure}: {', '.join(labels)}" if len(labels) <= 3
                      else f"{measure}: {len(labels)} labels"
                      for measure, labels in by_measure.items())
@@ -456,8 +463,10 @@ def write_subject_page(subject, rows, outliers, pages):
             + (f"label map {html.escape(subject.labels)}" if subject.labels
                else "no label map: the non-zero voxels of the image as one object") + ".</p>"]
     if outliers:
-        body.append('<p class="outlier">An outlier in: ' + html.escape("; ".join(
-            f"{label}: {measure}" for label, measure in outliers)) + "</p>")
+        body.append(f'<p class="outlier">An outlier in {html.escape(_outlier_text(outliers))}.</p>')
+        body += [f"<details><summary>The labels in which it is an outlier in {html.escape(m)}"
+                 f"</summary><p>{html.escape('; '.join(labels))}</p></details>"
+                 for m, labels in _outliers_by_measure(outliers).items()]
     body += ["<h2>Picture</h2>",
              f'<a href="{picture}"><img class="whole" src="{picture}" alt="{html.escape(name)}">'
              "</a>",

@@ -14,8 +14,10 @@ import nibabel as nib
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import browser_check  # noqa: E402
+import cohort_plots  # noqa: E402
 from cohort_fixture import TEMPLATES, run_cohort, sheet_paths  # noqa: E402
 
 # The atlas and its template scaled about the world's origin: head sizes of a cohort.
@@ -34,6 +36,19 @@ def report_centres(axes_report):
     """The centres of the blocks of a verbose octant_axes report, read here on their own."""
     return [tuple(float(v) for v in m.split(","))
             for m in re.findall(r"^Center\s*-> \(([^)]*)\)", axes_report, re.MULTILINE)]
+
+
+class RobustZ(unittest.TestCase):
+    def test_outliers_are_told_by_median_and_spread_not_by_rounding(self):
+        cases = [
+            ([1, 2, 3, 4, 100], [False, False, False, False, True]),
+            ([5, 5, 5, 6], [False, False, False, True]),  # no spread: any other value stands out
+            ([0.34323226117569, 0.343232262938, 0.343232264248], [False] * 3),  # rounding
+            ([1, 1000], [False, False]),  # too few to tell
+        ]
+        for values, flagged in cases:
+            self.assertEqual([cohort_plots.is_outlier(z) for z in cohort_plots.robust_z(values)],
+                             flagged, values)
 
 
 class CohortReport(unittest.TestCase):
@@ -73,7 +88,7 @@ class CohortReport(unittest.TestCase):
         huge = re.search(rf'<a href="report/{OUTLIER}.html">.*?</tr>', text).group(0)
         self.assertRegex(huge, r'<td class="outlier">centre x: \d+ labels')
         page = (self.out / "report" / f"{OUTLIER}.html").read_text()
-        self.assertRegex(page, r'class="outlier">An outlier in: .*37 Hippocampus_L: centre x')
+        self.assertRegex(page, r"outlier in centre x</summary><p>[^<]*37 Hippocampus_L;")
         # In the plot of that label's centre, the huge head alone is marked, and every subject
         # is a point.
         plots = re.search(r'<div class="label-plots" data-label="37 Hippocampus_L".*?</div>',
