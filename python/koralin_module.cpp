@@ -228,11 +228,12 @@ py::object cell_value(const TableCell &cell) {
   return py::none();
 }
 
-// The rows of octant_table for the voxels of data placed by world, through the header a scene of
-// that world has, as the program reads it: the whole object weighted by its values, or with
-// by_label every label (only those of wanted_values, when given) as its own object, named from
-// names; with orient the axes of every sector get the table's signs, toward the table at
-// orient_like when that is not empty. The computation runs without the interpreter's lock.
+// The rows of octant_table for the voxels of data placed by world, taken as the program takes the
+// world of its scene file: the whole object weighted by its values, or with by_label every label
+// (only those of wanted_values, when given) as its own object, named from names; with orient the
+// axes of every sector get the table's signs, toward the table at orient_like when that is not
+// empty. A world read from a file gives the program's doubles; one made here is used as it is,
+// unrounded by a file. The computation runs without the interpreter's lock.
 py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &world, int levels,
                            bool by_label, const std::vector<py::int_> &wanted_values,
                            const std::map<int, std::string> &names, bool orient,
@@ -254,35 +255,29 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
     wanted.push_back(static_cast<int>(number));
   }
   check_voxel_array(data, bits);
-  // The table needs the header for its domain only, so the value range is the depth's.
-  const SceneVolume shape{static_cast<int>(data.shape(0)),
-                          static_cast<int>(data.shape(1)),
-                          static_cast<int>(data.shape(2)),
-                          bits,
-                          {},
-                          {}};
-  const SceneLayout layout = layout_of(shape, world, static_cast<float>((1U << bits) - 1), "");
-  SceneHeaderStore store;
+  std::size_t slices = 0;
+  for (int n : world.stack_slices)
+    slices += static_cast<std::size_t>(n);
+  if (slices != static_cast<std::size_t>(data.shape(2)) || world.slice_locations.size() != slices)
+    throw DataProblem("the geometry does not match the array");
   TableScene scene;
-  scene.header = make_scene_header(layout, &store);
   scene.bits = bits;
+  scene.frame = world;
   SectorTree tree;
   std::vector<TableObject> objects;
   bool empty = false;
   {
     py::gil_scoped_release unlocked;
-    // The core's geometry of the header's values, as the program takes them from its file.
-    const SceneRecord &scn = scene.header.scn;
-    SceneWorld held;
-    if (KGetSceneWorld(&scn, &held) != K_OK)
-      throw DataProblem("the geometry does not match the array");
-    const std::vector<float> locations(held.slice_locations.begin(), held.slice_locations.end());
-    if (number_sectors(levels, &tree) != Failure::none ||
-        make_scene_geometry(scn.xysize[0], scn.xysize[1], static_cast<int>(locations.size()),
-                            scn.xypixsz[0], scn.xypixsz[1], locations.data(),
-                            &scene.geometry) != Failure::none)
+    // The core takes pixel sizes and locations in single precision, as a header holds them.
+    const std::vector<float> locations(world.slice_locations.begin(), world.slice_locations.end());
+    const Failure made = make_scene_geometry(
+        static_cast<int>(data.shape(0)), static_cast<int>(data.shape(1)), static_cast<int>(slices),
+        static_cast<float>(world.pixel_size[0]), static_cast<float>(world.pixel_size[1]),
+        locations.data(), &scene.geometry);
+    if (made == Failure::non_finite_geometry)
+      throw DataProblem("the pixel sizes or slice locations are not finite");
+    if (made != Failure::none || number_sectors(levels, &tree) != Failure::none)
       throw std::bad_alloc();
-    scene.frame = report_frame(scene.header.scn);
     if (by_label) {
       // The label pass only reads the voxels: it works on the array itself.
       objects =
@@ -334,6 +329,39 @@ world_from_affine(const py::array_t<double, py::array::c_style | py::array::forc
   if (result != K_OK)
     throw DataProblem("a scene holds at least one slice");
   return world;
+}
+
+// The world of its parts: origin, the directions of x, y and z (three values each), pixel sizes,
+// the slices of each stack (one stack of all slices when empty), the stacks' locations (t apart
+// when empty) and every slice's location, stack after stack.
+SceneWorld world_of_parts(const std::vector<double> &origin, const std::vector<double> &directions,
+                          const std::vector<double> &pixel_size,
+                          const std::vector<double> &slice_locations, std::vector<int> stack_slices,
+                          const std::vector<double> &stack_locations) {
+  if (stack_slices.empty())
+    stack_slices = {static_cast<int>(slice_locations.size())};
+  std::size_t slices = 0;
+  for (int n : stack_slices)
+    slices += n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (origin.size() != 3 || directions.size() != 9 || pixel_size.size() != 2 ||
+      slice_locations.size() != slices || slices == 0 ||
+      (!stack_locations.empty() && stack_locations.size() != stack_slices.size()))
+    throw DataProblem("a world is an origin of 3 values, 3 directions of 3, 2 pixel sizes and a "
+                      "location for each slice of each stack");
+  SceneWorld w{};
+  w.placed = 1;
+  std::copy(origin.begin(), origin.end(), w.origin);
+  std::copy(directions.begin(), directions.end(), w.directions);
+  std::copy(pixel_size.begin(), pixel_size.end(), w.pixel_size);
+  w.stack_slices = stack_slices;
+  w.slice_locations = slice_locations;
+  if (stack_slices.size() > 1) {
+    w.stack_locations = stack_locations;
+    for (std::size_t t = 0; stack_locations.empty() && t < stack_slices.size(); ++t)
+      w.stack_locations.push_back(static_cast<double>(t));
+  }
+  KSettleSceneWorld(&w);
+  return w;
 }
 
 // The world of the voxels of a NIfTI-1, NIfTI-2 or Analyze header (its bytes as the file holds
@@ -429,6 +457,10 @@ PYBIND11_MODULE(_koralin, m) {
   });
   m.def("set_error_classes", &set_error_classes);
   py::class_<SceneWorld>(m, "World", "Where a scene's voxels lie, as the programs place them.")
+      .def(py::init(&world_of_parts), py::arg("origin"), py::arg("directions"),
+           py::arg("pixel_size"), py::arg("slice_locations"),
+           py::arg("stack_slices") = std::vector<int>{},
+           py::arg("stack_locations") = std::vector<double>{})
       .def_property_readonly("placed", [](const SceneWorld &w) { return w.placed != 0; })
       .def_property_readonly(
           "origin", [](const SceneWorld &w) { return std::vector<double>(w.origin, w.origin + 3); })
