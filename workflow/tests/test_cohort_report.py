@@ -12,6 +12,7 @@ from pathlib import Path
 
 import nibabel as nib
 import numpy as np
+from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -97,6 +98,28 @@ class CohortReport(unittest.TestCase):
         points = re.findall(r'<circle class="pt( out)?" data-subject="([^"]+)"', strip)
         self.assertEqual(sorted(s for _, s in points), sorted(f"sub-{s}" for s in SCALES))
         self.assertEqual([s for flag, s in points if flag], [OUTLIER])
+
+    def test_an_atlas_picture_shows_its_labels_apart_with_the_colours_it_wrote(self):
+        paths = sheet_paths("aal")
+        picture = np.asarray(Image.open(self.out / paths.picture).convert("RGB")).astype(int)
+        colours = {}
+        for line in (self.out / paths.colours).read_text().splitlines():
+            value, name, *rgb = line.split()
+            colours[tuple(map(int, rgb))] = f"{value} {name}"
+        self.assertEqual(len(colours), 116, "a colour of its own for every label")
+        self.assertIn("37 Hippocampus_L", colours.values())
+        # The legend's squares carry the labels' exact colours.
+        present = {tuple(c) for c in np.unique(picture.reshape(-1, 3), axis=0)}
+        self.assertGreaterEqual(len(present & set(colours)), 40)
+        # Where two tinted pixels meet along a row, most differ by a clear margin.
+        a, b = picture[:, :-1], picture[:, 1:]
+
+        def tinted(p):
+            return p.max(axis=2) - p.min(axis=2) > 40
+
+        meet = tinted(a) & tinted(b) & np.any(a != b, axis=2)
+        apart = np.sqrt(((a - b) ** 2).sum(axis=2)) > 60
+        self.assertGreater(np.count_nonzero(meet & apart), 500)
 
     def test_the_landmarks_open_as_markups_and_as_a_connectome(self):
         centres = report_centres((self.out / sheet_paths("aal").axes_report).read_text())
