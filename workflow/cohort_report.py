@@ -19,6 +19,7 @@ from pathlib import Path
 
 import cohort_markups
 import cohort_plots
+from cohort_files import whole_file
 from cohort_layout import TABLE, log_file, subject_paths
 from cohort_steps import subject_steps
 
@@ -180,10 +181,8 @@ def _write(path, text):
             return
     except (OSError, UnicodeDecodeError):
         pass
-    part = f"{path}.part"
-    with open(part, "w", encoding="utf-8") as f:
+    with whole_file(path, encoding="utf-8") as f:
         f.write(text)
-    os.replace(part, path)
 
 
 def _newer(made, source):
@@ -368,7 +367,8 @@ def write_report(done, failed, versions, output):
     pages = os.path.join(top, PAGES)
     os.makedirs(pages, exist_ok=True)
     if VIEWER.exists() and not _newer(os.path.join(pages, VIEWER.name), VIEWER):
-        shutil.copyfile(VIEWER, os.path.join(pages, VIEWER.name))
+        with open(VIEWER, "rb") as source, whole_file(os.path.join(pages, VIEWER.name), "wb") as f:
+            shutil.copyfileobj(source, f)
     for subject in done:
         write_subject_page(subject, tables[subject.name][0], outliers.get(subject.name, []), pages)
     _write(output, _page("Koralin cohort report", body, _PLOT_SCRIPT))
