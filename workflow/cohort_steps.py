@@ -144,7 +144,8 @@ def run_subject(subject, request, options):
     except StepFailed as failed:
         failure = str(failed)
     _write_result(paths.result, {"request": request, "failed": failure or None,
-                                 "files": [] if failure else made})
+                                 "files": [] if failure else made,
+                                 "slurm_job": os.environ.get("SLURM_JOB_ID")})
     return failure
 
 
