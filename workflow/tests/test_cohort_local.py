@@ -2,6 +2,7 @@
 
 import base64
 import html
+import json
 import os
 import shutil
 import signal
@@ -120,18 +121,22 @@ class LocalCohort(unittest.TestCase):
             run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True, start_new_session=True)
             deadline = time.monotonic() + 300
-            while not (pictures := list(out.glob("*/koralin/result.json"))) and run.poll() is None:
+            def done():  # the failed subjects are tried again by the next run
+                return [p for p in out.glob("*/koralin/result.json")
+                        if json.loads(p.read_text())["failed"] is None]
+
+            while not (finished := done()) and run.poll() is None:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
             # A subject counts as finished once Snakemake has recorded its job, however long a
             # loaded machine takes to get there.
             records = [out / ".snakemake" / "metadata" /
                        base64.urlsafe_b64encode(str(p.relative_to(out)).encode()).decode()
-                       for p in pictures]
+                       for p in finished]
             while not all(r.exists() for r in records) and run.poll() is None:
                 self.assertLess(time.monotonic(), deadline)
                 time.sleep(0.05)
-            made = {p: p.stat().st_mtime_ns for p in pictures}
+            made = {p: p.stat().st_mtime_ns for p in finished}
             os.killpg(run.pid, signal.SIGINT)
             _, err = run.communicate(timeout=300)
             self.assertEqual(run.returncode, 130, err[-3000:])
