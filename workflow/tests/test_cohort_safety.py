@@ -198,6 +198,28 @@ class RunsAndSignals(unittest.TestCase):
         self.assertEqual(again.returncode, 0, again.stderr[-3000:])
         self.assertNotIn("cleared the lock", again.stderr)
 
+    def test_participant_runs_of_other_subjects_share_the_folder_and_of_the_same_are_refused(self):
+        first = start_cohort(self.sheet, self.out, "participant", "--participant-label", "s0", "s1",
+                             "s2", "--cores", "1", "--levels", "3")
+        wait_for(lambda: list(self.out.glob("*/koralin/result.json")), first)
+        same = run_cohort(self.sheet, self.out, "participant", "--participant-label", "s2")
+        self.assertEqual(same.returncode, 1)
+        self.assertIn(f"koralin_cohort: {self.out}: sub-s2 is being run by another koralin_cohort "
+                      f"run (process {first.pid})", same.stderr)
+        whole = run_cohort(self.sheet, self.out, "group")
+        self.assertIn(f"in use by another koralin_cohort run (process {first.pid})", whole.stderr)
+        others = start_cohort(self.sheet, self.out, "participant", "--participant-label", "s3",
+                              "s4", "s5", "--levels", "3")
+        wait_for(lambda: (self.out / ".koralin" / "runs" / str(others.pid)).is_dir(), others)
+        self.assertIsNone(first.poll(), "the first run ended before the second started")
+        for run in (first, others):
+            self.assertEqual(run.communicate(timeout=300)[0],
+                             "koralin_cohort: 3 subjects done, 0 failed\n")
+        group = run_cohort(self.sheet, self.out, "group", "--levels", "3")
+        self.assertEqual(group.returncode, 0, group.stderr[-3000:])
+        self.assertTrue(group.stdout.startswith("koralin_cohort: 6 subjects done, 0 failed; "))
+        self.assertEqual(list((self.out / ".koralin" / "runs").iterdir()), [])
+
     def test_the_lock_of_a_killed_run_is_cleared_with_a_message(self):
         run = start_cohort(self.sheet, self.out, "--cores", "1")
         wait_for(lambda: list(self.out.glob("*/koralin/result.json")) and engine_pid(run.pid), run)
