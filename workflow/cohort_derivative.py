@@ -35,6 +35,10 @@ _COLUMNS = {
     "length3": ("4 sqrt(l3)", _MM),
     "elongation": ("sqrt(l2 / l1)", None),
     "flatness": ("sqrt(l3 / l1)", None),
+    "orient_margin": ("the smallest dot product's magnitude that decided the signs of the axes; "
+                      "near 0 the numbering of the sector's children is fragile", None),
+    "axes_degenerate": ("1 where two eigenvalues are equal and the axes in their plane are a "
+                        "valid pair but no property of the object, else 0", None),
 }
 for _axis in "123":
     for _c in "xyz":

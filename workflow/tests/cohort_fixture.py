@@ -68,7 +68,8 @@ def run_tool(*arguments):
 
 
 def table_by_hand(folder, image, labels, names):
-    """The subject's octant_table rows, by running the programs one by one."""
+    """The subject's octant_table rows, by running the programs one by one, the sectors numbered
+    by the axes' sign rule as the cohort numbers them."""
     folder.mkdir(parents=True, exist_ok=True)
     scene, table = folder / "scene", folder / "table.csv"
     if labels:
@@ -77,7 +78,8 @@ def table_by_hand(folder, image, labels, names):
     else:
         run_tool("scene_import", "--nifti", image, "--threshold", "1", "-o", scene).check_returncode()
         options = []
-    run_tool("octant_table", scene, "--levels", LEVELS, *options, "-o", table).check_returncode()
+    run_tool("octant_table", scene, "--levels", LEVELS, "--orient", *options,
+             "-o", table).check_returncode()
     return read_rows(table)
 
 

@@ -199,25 +199,28 @@ class RunsAndSignals(unittest.TestCase):
         self.assertNotIn("cleared the lock", again.stderr)
 
     def test_participant_runs_of_other_subjects_share_the_folder_and_of_the_same_are_refused(self):
-        first = start_cohort(self.sheet, self.out, "participant", "--participant-label", "s0", "s1",
-                             "s2", "--cores", "1", "--levels", "3")
+        # The first run's subjects one at a time, so that it is still going when the others start.
+        sheet = write_sheet(self.root / "many.csv",
+                            [(f"s{i}", TEMPLATES / "ch2bet.nii.gz") for i in range(27)])
+        first = start_cohort(sheet, self.out, "participant", "--participant-label",
+                             *[f"s{i}" for i in range(24)], "--cores", "1", "--levels", "3")
         wait_for(lambda: list(self.out.glob("*/koralin/result.json")), first)
-        same = run_cohort(self.sheet, self.out, "participant", "--participant-label", "s2")
+        same = run_cohort(sheet, self.out, "participant", "--participant-label", "s23")
         self.assertEqual(same.returncode, 1)
-        self.assertIn(f"koralin_cohort: {self.out}: sub-s2 is being run by another koralin_cohort "
+        self.assertIn(f"koralin_cohort: {self.out}: sub-s23 is being run by another koralin_cohort "
                       f"run (process {first.pid})", same.stderr)
-        whole = run_cohort(self.sheet, self.out, "group")
+        whole = run_cohort(sheet, self.out, "group")
         self.assertIn(f"in use by another koralin_cohort run (process {first.pid})", whole.stderr)
-        others = start_cohort(self.sheet, self.out, "participant", "--participant-label", "s3",
-                              "s4", "s5", "--levels", "3")
+        others = start_cohort(sheet, self.out, "participant", "--participant-label",
+                              *[f"s{i}" for i in range(24, 27)], "--levels", "3")
         wait_for(lambda: (self.out / ".koralin" / "runs" / str(others.pid)).is_dir(), others)
         self.assertIsNone(first.poll(), "the first run ended before the second started")
-        for run in (first, others):
+        for run, subjects in ((first, 24), (others, 3)):
             self.assertEqual(run.communicate(timeout=300)[0],
-                             "koralin_cohort: 3 subjects done, 0 failed\n")
-        group = run_cohort(self.sheet, self.out, "group", "--levels", "3")
+                             f"koralin_cohort: {subjects} subjects done, 0 failed\n")
+        group = run_cohort(sheet, self.out, "group", "--levels", "3")
         self.assertEqual(group.returncode, 0, group.stderr[-3000:])
-        self.assertTrue(group.stdout.startswith("koralin_cohort: 6 subjects done, 0 failed; "))
+        self.assertTrue(group.stdout.startswith("koralin_cohort: 27 subjects done, 0 failed; "))
         self.assertEqual(list((self.out / ".koralin" / "runs").iterdir()), [])
 
     def test_the_lock_of_a_killed_run_is_cleared_with_a_message(self):
