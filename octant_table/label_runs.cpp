@@ -105,10 +105,13 @@ LabelSlices slices_in_memory(const void *voxels, int bytes_per_voxel, const Scen
 
 std::vector<LabelVoxels> split_by_label(const LabelSlices &map, const SceneGeometry &g,
                                         const std::vector<int> &wanted, int threads) {
-  std::vector<unsigned char> counted(kValues, wanted.empty() ? 1 : 0);
+  // Tables by value as long as the map's values reach, which for 8 bits keeps them in a few lines.
+  const int values_of_map = 1 << (8 * map.bytes_per_voxel);
+  std::vector<unsigned char> counted(values_of_map, wanted.empty() ? 1 : 0);
   counted[0] = 0;
   for (const int value : wanted)
-    counted[value] = 1;
+    if (value < values_of_map)
+      counted[value] = 1;
   // Several blocks a thread, so that a thread slowed by others' work leaves its share to them.
   const int blocks = std::max(1, std::min(g.slices, 4 * threads));
   std::vector<std::vector<LabelPart>> found(blocks);
@@ -116,7 +119,7 @@ std::vector<LabelVoxels> split_by_label(const LabelSlices &map, const SceneGeome
   for_each_item(blocks, threads, [&](int block, int thread) {
     ScanScratch &s = scratch[thread];
     if (s.part_of_value.empty())
-      s.part_of_value.assign(kValues, -1);
+      s.part_of_value.assign(values_of_map, -1);
     const int first = static_cast<int>(std::int64_t{block} * g.slices / blocks);
     const int end = static_cast<int>(std::int64_t{block + 1} * g.slices / blocks);
     for (int z = first; z < end; ++z) {
