@@ -49,8 +49,10 @@ static int run(const TableRequest &req) {
     LabelSlices slices;
     if (!open_label_slices(req.scene, scene, &slices, &why))
       return fail(req.scene, why);
+    const int threads =
+        label_pass_threads(scene.geometry, slices.bytes_per_voxel, usable_processors());
     objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names, orient,
-                            usable_processors());
+                            threads);
   } else {
     objects.resize(1);
     if (!whole_scene_object(scene, tree, orient, &objects[0]))

@@ -21,6 +21,10 @@
 bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
                         const ReferenceAxes *orient, TableObject *object);
 
+// The threads worth starting for the label pass over a map of g, with `processors` to run on:
+// one for each 8 MiB of voxels, at least one and at most one a processor.
+int label_pass_threads(const SceneGeometry &g, int bytes_per_voxel, int processors);
+
 // Every label of the label map (or only the values in wanted, each even when absent) as its own
 // unweighted object, ascending by value, named from names where they have an entry: the labels
 // are found in one pass over the map's slices, and each label's sectors are then walked over its

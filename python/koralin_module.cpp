@@ -280,10 +280,11 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
       throw std::bad_alloc();
     if (by_label) {
       // The label pass only reads the voxels: it works on the array itself.
+      const int bytes_per_voxel = bits == 16 ? 2 : 1;
       objects =
-          label_objects(slices_in_memory(data.data(), bits == 16 ? 2 : 1, scene.geometry),
+          label_objects(slices_in_memory(data.data(), bytes_per_voxel, scene.geometry),
                         scene.geometry, scene.frame, tree, wanted, names, signs,
-                        usable_processors());
+                        label_pass_threads(scene.geometry, bytes_per_voxel, usable_processors()));
     } else {
       // The weighted object's sums read the voxels from the core's own buffer.
       if (allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)

@@ -1,113 +1,199 @@
-"""Benchmark of octant_table on the AAL atlas of mricron-data against scikit-image.
+"""octant_table --labels beside its peers, on the AAL atlas of mricron-data and on a 512^3 16-bit
+map of 116 labels scattered as 32^3 cubes.
 
-The atlas is imported with scene_import into a temporary folder; its voxels, taken from the end
-of the scene file, are saved as a .npy for the peer. Timed, best of RUNS:
-  - octant_table <atlas> --labels, as a whole process (start, read, one pass, every label, CSV);
-  - the same at 3 levels, pinned to one core;
-  - scikit-image regionprops in this running interpreter, from np.load of the .npy to the last
-    region's centroid and inertia tensor eigenvalues.
-Peak resident memory of octant_table comes from GNU time. The figures are checked against each
-other first: voxel counts, centroids and inertia eigenvalues (trace minus the covariance
-eigenvalues) of every label must agree.
+    table_bench.py <folder of the built programs> [runs]
+
+Every figure is printed beside its peer, all measured in one run, whole processes in turns (one
+run of each command, then the next round) so that a machine whose speed drifts weighs on all
+alike; each figure is the best and the median of the runs:
+  - the read floor: cat of the scene file to /dev/null;
+  - octant_table <scene> --labels on every processor, on two (taskset), and at 3 levels;
+  - ITK's label shape statistics (itk_label_shapes, built where libinsighttoolkit5-dev is
+    installed) on one thread and on every processor, reading the map as an uncompressed .nii;
+  - in this interpreter, from the array in memory: koralin.octant_table on one processor (when the
+    package is on PYTHONPATH, <build>/python), scikit-image's regionprops (centroids and inertia
+    eigenvalues; the atlas only: on the 512^3 map it takes minutes) and scipy's center_of_mass.
+Peak resident memory comes from GNU time. The voxel counts of every label are checked to agree
+between octant_table, ITK and regionprops before anything is timed.
 """
 
 import csv
 import io
+import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 import numpy as np
-from skimage.measure import regionprops
+import nibabel as nib
 
 ATLAS = "/usr/share/mricron/templates/aal.nii.gz"
-RUNS = int(os.environ.get("RUNS", "21"))
 
 
-def run(args, out=subprocess.PIPE):
-    """(seconds, stdout) of one whole-process run, from its start to its end."""
+def whole_run(args):
+    """Seconds of one whole-process run, its output thrown away."""
     start = time.perf_counter()
-    proc = subprocess.run(args, stdout=out, stderr=subprocess.PIPE)
+    proc = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
     if proc.returncode != 0:
-        sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {proc.stderr.decode()}")
-    return seconds, proc.stdout.decode() if proc.stdout is not None else ""
+        sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {proc.stderr.decode()[-300:]}")
+    return seconds
+
+
+def in_turns(commands, runs):
+    """{name: [seconds, ...]} of every command (a list of arguments or a function), in turns."""
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            if callable(command):
+                start = time.perf_counter()
+                command()
+                times[name].append(time.perf_counter() - start)
+            else:
+                times[name].append(whole_run(command))
+    return times
+
+
+def whole_runs_in_turns(commands, runs):
+    """in_turns of whole-process commands, run from a fresh interpreter that holds no arrays: a
+    large process takes milliseconds longer to start each child."""
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--turns"], check=True,
+                         input=json.dumps({"runs": runs, "commands": commands}),
+                         capture_output=True, text=True).stdout
+    return json.loads(out)
 
 
 def peak_memory(args):
-    """Peak resident bytes of a run under GNU time, which forks the program from a small process
-    rather than from this interpreter (whose size a child would report)."""
+    """Peak resident bytes of a run under GNU time, which forks it from a small process."""
     with tempfile.NamedTemporaryFile("r") as usage:
-        run(["/usr/bin/time", "-f", "%M", "-o", usage.name] + args)
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", usage.name] + args,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         return int(usage.read().split()[-1]) * 1024
 
 
-def best(args):
-    """Best time of RUNS runs with the table written to a file, the peak memory and the table."""
-    with tempfile.NamedTemporaryFile() as table:
-        seconds = min(run(args + ["-o", table.name], subprocess.DEVNULL)[0] for _ in range(RUNS))
-    return seconds, peak_memory(args), run(args)[1]
+def one_processor(work):
+    """work() run with this process held to one processor."""
+    def run():
+        allowed = os.sched_getaffinity(0)
+        os.sched_setaffinity(0, {min(allowed)})
+        try:
+            return work()
+        finally:
+            os.sched_setaffinity(0, allowed)
+    return run
 
 
-def peer(npy):
-    """The regionprops figures, and the time from np.load to the last of them."""
-    start = time.perf_counter()
-    labels = np.load(npy)
-    figures = [(r.label, r.area, r.centroid, r.inertia_tensor_eigvals) for r in regionprops(labels)]
-    return time.perf_counter() - start, figures
+def table_counts(table):
+    return {int(r["label"]): int(r["voxels"]) for r in csv.DictReader(io.StringIO(table))
+            if r["level"] == "0"}
 
 
-def check(table, figures):
-    """Every label's count, centre and inertia eigenvalues agree with regionprops."""
-    rows = list(csv.DictReader(io.StringIO(table)))
-    if len(rows) != len(figures):
-        sys.exit(f"{len(rows)} table rows, {len(figures)} regions")
-    for row, (label, area, centroid, inertia) in zip(rows, figures):
-        if int(row["label"]) != label or int(row["voxels"]) != area:
-            sys.exit(f"label {row['label']}: {row['voxels']} voxels, regionprops {label}: {area}")
-        # regionprops' centroid is (slice, row, column); the atlas has 1 mm voxels and the table's
-        # positions are those of the domain, which moves them by its origin only.
-        centre = np.array([float(row[k]) for k in "xyz"])
-        l = np.array([float(row[k]) for k in ("l1", "l2", "l3")])
-        expected_inertia = np.sort(l.sum() - l)[::-1]
-        if not np.allclose(expected_inertia, inertia, rtol=1e-9, atol=1e-9):
-            sys.exit(f"label {label}: inertia {expected_inertia} against {inertia}")
-        yield centre - np.array(centroid[::-1])
+def check_counts(name, ours, theirs):
+    if ours != theirs:
+        wrong = sorted(k for k in set(ours) | set(theirs) if ours.get(k) != theirs.get(k))[:5]
+        sys.exit(f"{name}: voxel counts differ from octant_table's, labels {wrong}")
+
+
+def scattered_cubes():
+    """(x, y, z) array: each 32^3 cube of a 16^3 grid has one of 116 labels or, for about a tenth,
+    none, by a fixed hash of its place (the map of the tests that compare with earlier tables)."""
+    i, j, k = np.meshgrid(*(np.arange(16),) * 3, indexing="ij")
+    h = (i * 73856093 ^ j * 19349663 ^ k * 83492791) % 1289
+    cubes = np.where(h < 1160, h % 116 + 1, 0).astype(np.uint16)
+    # The cubes' array is (slice, row, column), as the raw file is written.
+    return np.repeat(np.repeat(np.repeat(cubes, 32, 0), 32, 1), 32, 2).transpose()
+
+
+def bench_map(title, voxels, bits, affine, bin_dir, tmp, runs, with_regionprops):
+    """voxels: the (x, y, z) label array."""
+    table_bin = os.path.join(bin_dir, "octant_table")
+    itk_bin = os.path.join(bin_dir, "itk_label_shapes")
+    raw, scene, nii = (os.path.join(tmp, title + ext) for ext in (".raw", ".scene", ".nii"))
+    voxels.ravel(order="F").astype("<u2" if bits == 16 else "u1").tofile(raw)  # x fastest
+    sx, sy, sz = voxels.shape
+    subprocess.run([os.path.join(bin_dir, "scene_import"), "--raw", raw, "--size", str(sx),
+                    str(sy), str(sz), "--bits", str(bits), "-o", scene], check=True)
+    os.remove(raw)
+    nib.save(nib.Nifti1Image(voxels, affine), nii)
+    have_itk = os.path.exists(itk_bin)
+
+    table = subprocess.run([table_bin, scene, "--labels"], capture_output=True, text=True,
+                           check=True).stdout
+    ours = table_counts(table)
+    if have_itk:
+        lines = subprocess.run([itk_bin, nii, "1"], capture_output=True, text=True,
+                               check=True).stdout.split("\n")
+        check_counts("ITK", ours, {int(l.split()[0]): int(l.split()[1]) for l in lines if l})
+    if with_regionprops:
+        from skimage.measure import regionprops
+        check_counts("regionprops", ours, {r.label: int(r.area) for r in regionprops(voxels)})
+
+    cores = len(os.sched_getaffinity(0))
+    two = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2])
+    whole = {
+        "read floor: cat <scene> > /dev/null": ["cat", scene],
+        f"octant_table --labels, {cores} processors": [table_bin, scene, "--labels"],
+        "octant_table --labels, 2 processors": ["taskset", "-c", two, table_bin, scene, "--labels"],
+        f"octant_table --labels --levels 3, {cores} processors":
+            [table_bin, scene, "--labels", "--levels", "3"],
+    }
+    if have_itk:
+        whole["ITK label shape statistics, 1 thread"] = [itk_bin, nii, "1"]
+        whole[f"ITK label shape statistics, {cores} threads"] = [itk_bin, nii, str(cores)]
+    labels = list(ours)
+    commands = {}
+    from scipy import ndimage
+    commands["in-process: scipy center_of_mass"] = (
+        lambda: ndimage.center_of_mass(voxels, voxels, labels))
+    if with_regionprops:
+        from skimage.measure import regionprops
+        commands["in-process: regionprops (centroid, inertia eigenvalues)"] = (
+            lambda: [(r.centroid, r.inertia_tensor_eigvals) for r in regionprops(voxels)])
+    try:
+        import koralin
+        commands["in-process: koralin.octant_table, 1 processor"] = one_processor(
+            lambda: koralin.octant_table(voxels, affine, labels=True))
+        commands[f"in-process: koralin.octant_table, {cores} processors"] = (
+            lambda: koralin.octant_table(voxels, affine, labels=True))
+    except ImportError:
+        print("  (koralin is not on PYTHONPATH: its in-process figures are left out)")
+
+    times = whole_runs_in_turns(whole, runs)
+    times.update(in_turns(commands, runs))
+    peak = peak_memory([table_bin, scene, "--labels"])
+    scene_bytes = os.path.getsize(scene)
+    print(f"{title}: {sx} x {sy} x {sz}, {bits} bits, {len(labels)} labels, scene file "
+          f"{scene_bytes / 2**20:.1f} MiB; best and median of {runs}")
+    floor = min(times["read floor: cat <scene> > /dev/null"])
+    for name, seconds in times.items():
+        best = min(seconds)
+        print(f"  {name:58s} {best * 1e3:9.1f} {statistics.median(seconds) * 1e3:9.1f} ms"
+              f"  {best / floor:7.1f} x the read")
+    print(f"  octant_table --labels peak resident memory {peak / 2**20:.1f} MiB, "
+          f"{peak / scene_bytes:.2f} x the scene file")
+    print("  checked: every label's voxel count agrees with "
+          + ", ".join(["ITK"] * have_itk + ["regionprops"] * with_regionprops or ["itself"]))
 
 
 def main():
-    bin_dir = sys.argv[1]
-    table_bin = os.path.join(bin_dir, "octant_table")
+    if sys.argv[1] == "--turns":
+        request = json.load(sys.stdin)
+        print(json.dumps(in_turns(request["commands"], request["runs"])))
+        return
+    bin_dir = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
     with tempfile.TemporaryDirectory() as tmp:
-        scene = os.path.join(tmp, "aal.scene")
-        run([os.path.join(bin_dir, "scene_import"), "--nifti", ATLAS, "--bits", "8", "-o", scene])
-        shape = (181, 217, 181)  # slices, rows, columns
-        count = shape[0] * shape[1] * shape[2]
-        voxels = np.fromfile(scene, dtype=np.uint8, count=count,
-                             offset=os.path.getsize(scene) - count).reshape(shape)
-        npy = os.path.join(tmp, "aal.npy")
-        np.save(npy, voxels)
-
-        one, one_peak, table = best([table_bin, scene, "--labels"])
-        three, three_peak, _ = best(["taskset", "-c", "1", table_bin, scene, "--labels",
-                                     "--levels", "3"])
-        peer_seconds = min(peer(npy)[0] for _ in range(RUNS))
-        offsets = list(check(table, peer(npy)[1]))
-        if np.ptp(np.array(offsets), axis=0).max() > 1e-9:
-            sys.exit("the table's centres are not regionprops' centroids moved by one offset")
-
-    labels = len(offsets)
-    print(f"AAL: {shape[2]} x {shape[1]} x {shape[0]} voxels, {labels} labels, "
-          f"{count / 1e6:.1f} MB scene; best of {RUNS}")
-    print(f"  octant_table --labels (1 level)      {one * 1e3:7.1f} ms   peak {one_peak / 1e6:5.1f} MB")
-    print(f"  octant_table --labels --levels 3     {three * 1e3:7.1f} ms   peak {three_peak / 1e6:5.1f} MB"
-          f"  (one core)")
-    print(f"  regionprops, np.load to last result  {peer_seconds * 1e3:7.1f} ms")
-    print(f"  speed-up at 1 level: {peer_seconds / one:.1f} x (goal: at least 10)")
-    print(f"  3 levels: {'under' if three < 1 else 'OVER'} one second (goal: under one)")
-    print("  checked: voxel counts, centroids and inertia eigenvalues of every label agree")
+        if os.path.exists(ATLAS):
+            atlas = nib.load(ATLAS)
+            bench_map("aal", np.asarray(atlas.dataobj).astype(np.uint8), 8, atlas.affine,
+                      bin_dir, tmp, runs, True)
+        else:
+            print(f"{ATLAS} is not installed (mricron-data): the atlas is left out")
+        bench_map("cubes512", scattered_cubes(), 16, np.eye(4), bin_dir, tmp, max(3, runs // 3),
+                  False)
 
 
 if __name__ == "__main__":

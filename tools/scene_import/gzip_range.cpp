@@ -93,9 +93,9 @@ bool read_gzip_range(int fd, std::uint64_t skip, std::uint64_t wanted, unsigned 
       room = out + (produced - skip);
       room_size = std::min(end - produced, kMostRoom);
     }
-    const InflateStep step = inflate_some(inflater.get(), in.buffer.data() + in.at,
-                                          more_input ? in.size - in.at : 0, room,
-                                          static_cast<std::size_t>(room_size));
+    const InflateStep step =
+        inflate_some(inflater.get(), in.buffer.data() + in.at, more_input ? in.size - in.at : 0,
+                     room, static_cast<std::size_t>(room_size));
     in.at += step.consumed;
     produced += step.produced;
     switch (step.status) {
