@@ -68,7 +68,7 @@ SceneVoxels unit_weights(const SceneGeometry &g) {
 int label_pass_threads(const SceneGeometry &g, int bytes_per_voxel, int processors) {
   // A thread pays for itself only with megabytes of voxels to read: starting threads and their
   // memory costs a small map more than sharing its work saves.
-  constexpr std::uint64_t kBytesPerThread = std::uint64_t{8} << 20;
+  constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
   const std::uint64_t bytes = std::uint64_t(g.columns) * std::uint64_t(g.rows) *
                               std::uint64_t(g.slices) * std::uint64_t(bytes_per_voxel);
   return int(std::clamp<std::uint64_t>(bytes / kBytesPerThread, 1, std::max(processors, 1)));

@@ -22,7 +22,7 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
                         const ReferenceAxes *orient, TableObject *object);
 
 // The threads worth starting for the label pass over a map of g, with `processors` to run on:
-// one for each 8 MiB of voxels, at least one and at most one a processor.
+// one for each 2 MiB of voxels, at least one and at most one a processor.
 int label_pass_threads(const SceneGeometry &g, int bytes_per_voxel, int processors);
 
 // Every label of the label map (or only the values in wanted, each even when absent) as its own
