@@ -59,6 +59,9 @@ static int run(const TableRequest &req) {
       return fail(req.scene, "the object is empty: no voxel is non-zero");
   }
   warn_of_failed_axes(stderr, objects, tree);
+  if (const std::string warning = req.labels.empty() ? names_fit_warning(names, objects) : "";
+      !warning.empty())
+    std::fprintf(stderr, "octant_table: %s: warning: %s\n", req.names, warning.c_str());
   // Last, so that no failure before it leaves a partial table.
   if (req.output == nullptr) {
     if (!write_table(stdout, req.format, objects, tree))

@@ -103,3 +103,20 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
   });
   return objects;
 }
+
+std::string names_fit_warning(const std::map<int, std::string> &names,
+                              const std::vector<TableObject> &objects) {
+  if (names.empty())
+    return "";
+  std::size_t named = 0, unnamed = 0;
+  for (const TableObject &object : objects) {
+    if (!object.label || object.sectors.empty() || object.sectors[0].voxels == 0)
+      continue;
+    names.count(*object.label) != 0 ? ++named : ++unnamed;
+  }
+  if (4 * named >= 3 * names.size() && unnamed == 0)
+    return "";
+  return "only " + std::to_string(named) + " of its " + std::to_string(names.size()) +
+         " names name a label of the scene, and " + std::to_string(unnamed) +
+         " labels have no name: are they another atlas's names?";
+}

@@ -36,3 +36,9 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
                                        const std::vector<int> &wanted,
                                        const std::map<int, std::string> &names,
                                        const ReferenceAxes *orient, int threads);
+
+// A warning when names look like another atlas's: fewer than three quarters of them name a label
+// among objects (all the scene's labels), or labels that have voxels have no name; empty when they
+// fit, or for no names. For a table of every label: a list of labels chosen leaves names out.
+std::string names_fit_warning(const std::map<int, std::string> &names,
+                              const std::vector<TableObject> &objects);

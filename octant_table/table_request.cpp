@@ -126,8 +126,15 @@ bool parse_table_request(int argc, char **argv, TableRequest *req) {
   }
   if (req->info_option != nullptr)
     return true;
-  if (optind != argc - 1 || (req->names != nullptr && !req->by_label))
+  if (optind != argc - 1 || names_lack_labels(req->by_label, req->names != nullptr))
     return false;
   req->scene = argv[optind];
   return true;
 }
+
+bool names_lack_labels(bool by_label, bool names_given) {
+  return names_given && !by_label;
+}
+
+const char *const kNamesWithoutLabels =
+    "names are given without labels: they name the rows of labels, so ask for labels too";

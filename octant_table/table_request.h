@@ -29,3 +29,8 @@ extern const char *const kTableHelp;
 // command line irrelevant. --orient-like implies --orient. Returns false for a bad or repeated
 // option, --names without --labels, or anything but exactly one scene.
 bool parse_table_request(int argc, char **argv, TableRequest *req);
+
+// Names name the rows of labels: a table of the one weighted object has none to name, so both
+// doors of the table (this command line and the Python package) refuse names without labels.
+bool names_lack_labels(bool by_label, bool names_given);
+extern const char *const kNamesWithoutLabels;

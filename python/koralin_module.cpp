@@ -3,6 +3,7 @@
 // geometry as the scene world record of the programs (scene_world.h), which the package hands
 // back unchanged. The package's __init__.py turns these plain results into its Scene record.
 #include "field_printer.h"
+#include "koralin_version.h"
 #include "label_names.h"
 #include "label_runs.h"
 #include "new_scene_header.h"
@@ -11,7 +12,9 @@
 #include "scene_file.h"
 #include "scene_world.h"
 #include "table_objects.h"
+#include "table_request.h"
 #include "worker_threads.h"
+#include "world_axes.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -240,6 +243,8 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
                            const std::string &orient_like) {
   if (levels < 1)
     throw DataProblem("levels must be at least 1");
+  if (names_lack_labels(by_label, !names.empty()))
+    throw DataProblem(kNamesWithoutLabels);
   ReferenceAxes reference;
   if (std::string why;
       !orient_like.empty() && !read_reference_axes(orient_like.c_str(), &reference, &why))
@@ -300,6 +305,10 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
   }
   if (empty)
     throw DataProblem("the object is empty: no voxel is non-zero");
+  if (const std::string warning = wanted.empty() ? names_fit_warning(names, objects) : "";
+      !warning.empty() &&
+      PyErr_WarnEx(PyExc_UserWarning, ("the names: " + warning).c_str(), 2) != 0)
+    throw py::error_already_set();
   const std::vector<SectorPlace> places = sector_places(tree);
   py::list rows;
   for (const TableObject &object : objects)
@@ -434,6 +443,19 @@ std::string uneven_text(const SceneWorld &w) {
   }
 }
 
+// The orientation code of the voxel axes of a 4 x 4 affine, as scene_info names it.
+using Matrix = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+std::string affine_orientation(const Matrix &affine) {
+  if (affine.ndim() != 2 || affine.shape(0) != 4 || affine.shape(1) != 4)
+    throw DataProblem("an affine is a 4x4 matrix of finite numbers");
+  double columns[3][3];
+  for (int axis = 0; axis < 3; ++axis)
+    for (int row = 0; row < 3; ++row)
+      columns[axis][row] = affine.at(row, axis);
+  return orientation_code(columns);
+}
+
 std::map<int, std::string> label_names(const std::string &path) {
   std::map<int, std::string> names;
   std::string why;
@@ -488,6 +510,8 @@ PYBIND11_MODULE(_koralin, m) {
         py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"),
         py::arg("orient"), py::arg("orient_like"));
   m.def("label_names", &label_names, py::arg("path"));
+  m.def("orientation_code", &affine_orientation, py::arg("affine"));
+  m.attr("version") = KORALIN_VERSION;
   m.attr("no_orientation_warning") = kNoOrientationWarning;
   m.attr("columns") =
       py::cast(std::vector<std::string>(kTableColumns.begin(), kTableColumns.end()));

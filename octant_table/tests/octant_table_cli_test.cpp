@@ -578,6 +578,32 @@ TEST(OctantTableCli, OutputFileAppearsWholeOrNotAtAll) {
   EXPECT_EQ(octant_table({scene, "--labels", "-o", "/dev/null"}).status, 0);
 }
 
+// Names that fit the labels badly are warned of once, and the table is written all the same;
+// names that fit, or a list of labels chosen, bring no warning.
+TEST(OctantTableCli, NamesOfAnotherAtlasAreWarnedOf) {
+  TempDir dir;
+  const std::string scene = import_raw(dir, "labels", label_map(200), 8); // labels 2, 7 and 200
+  const std::string fitting = dir.file("fitting.txt"), other = dir.file("other.txt");
+  write_file(fitting, "2 two\n7 seven\n200 slab\n");
+  std::string many;
+  for (int value = 1; value <= 12; ++value)
+    many += std::to_string(value) + " n" + std::to_string(value) + "\n";
+  write_file(other, many);
+  const ProgramRun warned = octant_table({scene, "--labels", "--names", other});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "octant_table: " + other +
+                            ": warning: only 2 of its 12 names name a label of the scene, and 1 "
+                            "labels have no name: are they another atlas's names?\n");
+  EXPECT_EQ(std::count(warned.out.begin(), warned.out.end(), '\n'), 4);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{scene, "--labels", "--names", fitting},
+        std::vector<std::string>{scene, "--labels", "2,7", "--names", other}}) {
+    const ProgramRun quiet = octant_table(args);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << testing::PrintToString(args);
+  }
+}
+
 TEST(OctantTableCli, HelpAndVersion) {
   const ProgramRun version = octant_table({"scene", "--version"});
   EXPECT_EQ(version.status, 0);

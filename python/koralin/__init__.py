@@ -11,10 +11,23 @@ import os
 import pathlib
 import warnings
 from dataclasses import dataclass, field
+from typing import Any, Dict, List, Mapping, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 from . import _koralin
+
+__version__ = _koralin.version
+__all__ = ["COLUMNS", "DataError", "Error", "FileError", "Scene", "World", "__version__",
+           "from_nifti", "load", "octant_frame", "octant_table", "save", "to_nifti"]
+
+
+def __dir__():
+    """The package's own names, without the modules it imports."""
+    return sorted(__all__)
+
+
+PathLike = Union[str, "os.PathLike[str]"]
 
 
 class Error(Exception):
@@ -35,13 +48,16 @@ _BITS_OF_DTYPE = {np.dtype(bool): 1, np.dtype(np.uint8): 8, np.dtype(np.uint16):
 
 
 def _find_dictionaries():
-    """Points KORALIN_ENV at an installation's data dictionaries when the caller has not."""
+    """Points KORALIN_ENV at the package's data dictionaries when the caller has not: those a
+    wheel carries beside the package, else an installation's, as its programs find them."""
     if "KORALIN_ENV" in os.environ:
         return
+    here = pathlib.Path(__file__).resolve().parent
     # <prefix>/lib/python3/dist-packages/koralin -> <prefix>/share/koralin
-    installed = pathlib.Path(__file__).resolve().parents[4] / "share" / "koralin"
-    if (installed / "FILES").is_dir():
-        os.environ["KORALIN_ENV"] = str(installed)
+    for folder in (here, here.parents[3] / "share" / "koralin"):
+        if (folder / "FILES").is_dir():
+            os.environ["KORALIN_ENV"] = str(folder)
+            return
 
 
 _find_dictionaries()
@@ -50,18 +66,54 @@ _find_dictionaries()
 World = _koralin.World
 
 
-@dataclass
+@dataclass(eq=False, repr=False)
 class Scene:
-    """A scene: its voxels, where they lie, and every field of its header."""
+    """A scene: its voxels, where they lie, and every field of its header.
+
+    Two scenes are equal when their voxels (shape, type and values) and their geometry (affine,
+    pixel sizes and slice locations) are; the header's other fields do not count.
+    """
 
     data: np.ndarray
-    affine: np.ndarray = None  # 4x4, world mm; None when the slices are not evenly spaced
-    pixel_size: tuple = (1.0, 1.0)
-    slice_locations: np.ndarray = None  # of the first stack
-    domain: np.ndarray = None  # the origin, then one unit direction per scene axis (row by row)
-    header: dict = field(default_factory=dict)  # "scn.xysize": {"value": [..], "valid": True}
-    world: World = None  # where the voxels lie, as the programs place them; from affine if None
+    affine: Optional[np.ndarray] = None  # 4x4, world mm; None when the slices are not evenly spaced
+    pixel_size: Tuple[float, float] = (1.0, 1.0)
+    slice_locations: Optional[np.ndarray] = None  # of the first stack
+    domain: Optional[np.ndarray] = None  # the origin, then one unit direction per scene axis
+    header: Dict[str, Any] = field(default_factory=dict)  # "scn.xysize": {"value": [..], ...}
+    world: Optional[World] = None  # where the voxels lie, as the programs place them
     space: int = 0  # the NIfTI space (sform or qform code) kept from the source; 0 for none
+
+    def __repr__(self):
+        data = np.asarray(self.data)
+        bits = _BITS_OF_DTYPE.get(data.dtype, data.dtype)
+        size = "x".join("%g" % s for s in self._voxel_size())
+        where = "uneven slices" if self.affine is None else _koralin.orientation_code(self.affine)
+        return (f"<koralin.Scene {'x'.join(map(str, data.shape))}, {bits} bits, voxel {size}, "
+                f"{where}>")
+
+    def _voxel_size(self):
+        if self.affine is None:
+            return tuple(self.pixel_size)
+        return tuple(np.linalg.norm(np.asarray(self.affine)[:3, :3], axis=0))
+
+    def __eq__(self, other):
+        if not isinstance(other, Scene):
+            return NotImplemented
+        mine, theirs = np.asarray(self.data), np.asarray(other.data)
+        same_voxels = (mine.shape == theirs.shape and mine.dtype == theirs.dtype
+                       and np.array_equal(mine, theirs))
+        return (same_voxels and _same(self.affine, other.affine)
+                and tuple(self.pixel_size) == tuple(other.pixel_size)
+                and _same(self.slice_locations, other.slice_locations))
+
+    __hash__ = None
+
+
+def _same(a, b):
+    """Equal arrays, or both absent."""
+    if a is None or b is None:
+        return a is None and b is None
+    return np.array_equal(np.asarray(a), np.asarray(b))
 
 
 def _scene_of(data, world, space, header=None):
@@ -86,6 +138,8 @@ def _stacked(data):
 
 def _world_of(data, affine):
     """The world of a Scene (its own unless an affine is given) or of an array and its affine."""
+    if not isinstance(data, (Scene, np.ndarray)):
+        raise TypeError(f"the voxels are a numpy array or a koralin.Scene, not {_kind(data)}")
     if isinstance(data, Scene):
         if affine is None and data.world is not None:
             return data.data, data.world
@@ -97,14 +151,23 @@ def _world_of(data, affine):
     return data, _koralin.world_from_affine(affine, stacks, 1.0)
 
 
-def load(path):
+def _kind(value):
+    """The type of value as a sentence names it: "str", "numpy.ndarray"."""
+    kind = type(value)
+    if kind.__module__ == "builtins":
+        return kind.__qualname__
+    return f"{kind.__module__}.{kind.__qualname__}"
+
+
+def load(path: PathLike) -> Scene:
     """Reads a scene file of data type 0 (1, 8 or 16 bits) into a Scene."""
     raw = _koralin.load_scene(os.fspath(path))
     fields = {name: {"value": value, "valid": valid} for name, value, valid in raw["fields"]}
     return _scene_of(raw["data"], raw["world"], raw["space"], fields)
 
 
-def save(path, data, affine=None, description=""):
+def save(path: PathLike, data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = None,
+         description: str = "") -> None:
     """Writes an (x, y, z) or (x, y, z, stack) array of bool, uint8 or uint16, or a Scene, as a
     scene file that the programs read.
 
@@ -121,13 +184,16 @@ def save(path, data, affine=None, description=""):
     _koralin.save_scene(os.fspath(path), _stacked(data)[0], bits, world, space, description)
 
 
-def from_nifti(img):
+def from_nifti(img) -> Scene:
     """A Scene of a nibabel image whose voxels are whole numbers that fit 16 bits.
 
     The voxels are placed by the image's header as scene_import places them: the sform, else the
     qform, else (no orientation codes, with a UserWarning) the pixel sizes alone with voxel
     (0, 0, 0) at the origin; lengths in millimetres whatever unit the header names.
     """
+    if not (hasattr(img, "dataobj") and hasattr(img, "header")):
+        raise TypeError(f"from_nifti takes a nibabel image, such as nibabel.load(path), "
+                        f"not {_kind(img)}")
     values = np.asanyarray(img.dataobj)
     if values.ndim not in (3, 4):
         raise DataError("only 3-D and 4-D NIfTI images become scenes here")
@@ -142,12 +208,15 @@ def from_nifti(img):
     return _scene_of(np.asfortranarray(values), world, space)
 
 
-def to_nifti(scene):
+def to_nifti(scene: Scene):
     """A nibabel Nifti1Image of a Scene with the header scene_export writes for it: 1-bit voxels
     as uint8 0/1, the affine as sform (and qform where its axes are at right angles) in the
     scene's NIfTI space, "aligned" (2) when it keeps none."""
     import nibabel
 
+    if not isinstance(scene, Scene):
+        raise TypeError(f"to_nifti takes a koralin.Scene, not {_kind(scene)}; an array and its "
+                        f"affine make one: koralin.Scene(data, affine)")
     data, world = _world_of(scene, None)
     values = np.asarray(data)
     values = values.astype(np.uint8) if values.dtype == bool else values
@@ -173,8 +242,10 @@ def _voxels_for_table(data):
     return data.astype(np.uint16), 16
 
 
-def octant_table(data, affine=None, levels=1, labels=None, names=None, orient=False,
-                 orient_like=None):
+def octant_table(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = None,
+                 levels: int = 1, labels: Union[None, bool, Sequence[int]] = None,
+                 names: Union[None, PathLike, Mapping[int, str]] = None, orient: bool = False,
+                 orient_like: Optional[PathLike] = None) -> List[Dict[str, Any]]:
     """The rows of the program octant_table for an (x, y, z) or (x, y, z, stack) array, as a list
     of dicts.
 
@@ -197,8 +268,12 @@ def octant_table(data, affine=None, levels=1, labels=None, names=None, orient=Fa
                                       "" if orient_like is None else os.fspath(orient_like))
 
 
-def octant_frame(*args, **kwargs):
+def octant_frame(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = None,
+                 levels: int = 1, labels: Union[None, bool, Sequence[int]] = None,
+                 names: Union[None, PathLike, Mapping[int, str]] = None, orient: bool = False,
+                 orient_like: Optional[PathLike] = None):
     """octant_table as a pandas DataFrame, its columns in the table's order."""
     import pandas
 
-    return pandas.DataFrame(octant_table(*args, **kwargs), columns=list(COLUMNS))
+    rows = octant_table(data, affine, levels, labels, names, orient, orient_like)
+    return pandas.DataFrame(rows, columns=list(COLUMNS))

@@ -12,8 +12,8 @@
 struct ReportSubject {
   const char *path;
   const FileHeader *header;
-  int header_result;        // KReadHeader's result: 0, 104, 106 or 107
-  const char *missing[2];   // group and element of the most severe absent item
+  int header_result;         // KReadHeader's result: 0, 104, 106 or 107
+  const char *missing[2];    // group and element of the most severe absent item
   const SceneVolume *volume; // a scene's voxels; null for another kind or a scene of no geometry
   SceneError voxels;         // why a scene's voxels could not be read, or none
 };
