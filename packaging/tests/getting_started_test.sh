@@ -15,5 +15,5 @@ cd "$work"
 env -i HOME="$work" PATH=/usr/bin:/bin bash -eu steps.sh > out.txt 2> err.txt ||
   { echo "the getting-started block failed:"; cat err.txt; exit 1; }
 grep -q "^Center" out.txt && grep -q "^orientation: RAS" out.txt && grep -q "Precentral_L" out.txt &&
-  grep -q "^Scene" out.txt || { echo "unexpected output:"; head -40 out.txt; exit 1; }
+  grep -q "^<koralin.Scene 181x217x181, 8 bits" out.txt || { echo "unexpected output:"; head -40 out.txt; exit 1; }
 echo "the getting-started block runs as shown"
