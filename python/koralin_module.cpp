@@ -3,7 +3,6 @@
 // geometry as the scene world record of the programs (scene_world.h), which the package hands
 // back unchanged. The package's __init__.py turns these plain results into its Scene record.
 #include "field_printer.h"
-#include "koralin_version.h"
 #include "label_names.h"
 #include "label_runs.h"
 #include "new_scene_header.h"
@@ -511,7 +510,7 @@ PYBIND11_MODULE(_koralin, m) {
         py::arg("orient"), py::arg("orient_like"));
   m.def("label_names", &label_names, py::arg("path"));
   m.def("orientation_code", &affine_orientation, py::arg("affine"));
-  m.attr("version") = KORALIN_VERSION;
+  m.attr("version") = KORALIN_PACKAGE_VERSION;
   m.attr("no_orientation_warning") = kNoOrientationWarning;
   m.attr("columns") =
       py::cast(std::vector<std::string>(kTableColumns.begin(), kTableColumns.end()));
