@@ -258,6 +258,24 @@ TEST(OctantTableCli, EachLabelHasTheRowsOfItsOwnScene) {
   }
 }
 
+// A 1-bit scene, read packed slice by slice by the label pass, has the one label 1: its object.
+TEST(OctantTableCli, OneBitSceneIsTheOneLabelOne) {
+  TempDir dir;
+  const std::vector<int> map = label_map(200);
+  std::vector<int> mask(map.size());
+  for (std::size_t v = 0; v < map.size(); ++v)
+    mask[v] = map[v] == 7;
+  const std::string scene = import_raw(dir, "mask", mask, 1);
+  const std::vector<Row> labels = table_rows(octant_table({scene, "--labels", "--levels", "2"}));
+  const std::vector<Row> object = table_rows(octant_table({scene, "--levels", "2"}));
+  ASSERT_EQ(labels.size(), 9u);
+  ASSERT_EQ(object.size(), 9u);
+  for (int s = 0; s < 9; ++s) {
+    EXPECT_EQ(labels[s][0], "1");
+    EXPECT_EQ(sector_fields(labels[s]), sector_fields(object[s])) << "sector " << s;
+  }
+}
+
 // A flat square has two equal eigenvalues and a zero one, for which the axes cannot be computed;
 // its sectors are split along the axes the core completes, as octant_axes splits them.
 TEST(OctantTableCli, FlatSectorsAreNamedAndKeepTheirAxes) {
