@@ -427,6 +427,16 @@ py::object affine_of(const SceneWorld &w) {
   return affine;
 }
 
+// Two worlds place every voxel alike: the same placement, origin, directions, pixel sizes, stacks
+// and locations.
+bool same_world(const SceneWorld &a, const SceneWorld &b) {
+  return a.placed == b.placed && std::equal(a.origin, a.origin + 3, b.origin) &&
+         std::equal(a.directions, a.directions + 9, b.directions) &&
+         std::equal(a.pixel_size, a.pixel_size + 2, b.pixel_size) &&
+         a.stack_slices == b.stack_slices && a.stack_locations == b.stack_locations &&
+         a.slice_locations == b.slice_locations;
+}
+
 std::string uneven_text(const SceneWorld &w) {
   switch (w.uneven) {
   case K_WORLD_EVEN:
@@ -496,7 +506,14 @@ PYBIND11_MODULE(_koralin, m) {
       .def_readonly("stack_locations", &SceneWorld::stack_locations)
       .def_readonly("slice_locations", &SceneWorld::slice_locations)
       .def_property_readonly("affine", &affine_of)
-      .def_property_readonly("uneven", &uneven_text);
+      .def_property_readonly("uneven", &uneven_text)
+      .def("__eq__", &same_world, py::is_operator())
+      .def("__repr__", [](const SceneWorld &w) {
+        return "World(origin=" +
+               py::repr(py::cast(std::vector<double>(w.origin, w.origin + 3))).cast<std::string>() +
+               ", slices=" + py::repr(py::cast(w.stack_slices)).cast<std::string>() +
+               (w.uneven == K_WORLD_EVEN ? ", even" : ", uneven") + ")";
+      });
   m.def("world_from_affine", &world_from_affine, py::arg("affine"), py::arg("stack_slices"),
         py::arg("stack_spacing"));
   m.def("nifti_header_world", &nifti_header_world, py::arg("header"));

@@ -164,7 +164,8 @@ def test_uneven_slices_are_placed_where_they_lie_by_every_door(tmp_path, program
     scene = tmp_path / "uneven.IM0"
     koralin.save(scene, koralin.Scene(data, world=uneven_world()))
     loaded = koralin.load(scene)
-    assert loaded.affine is None
+    assert loaded.affine is None and loaded.world == uneven_world()
+    assert "slice 3" in loaded.world.uneven
     np.testing.assert_array_equal(loaded.slice_locations, [0, 1, 2, 5])
     # Voxel (i, j, k) lies at origin + i * 0.5 * (0, 1, 0) + j * 2 * (-1, 0, 0) + location k.
     i, j, k = np.nonzero(data)
