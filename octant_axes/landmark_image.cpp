@@ -1,3 +1,7 @@
+// Twin of scene/output_file.cpp: octant_axes links the image library alone, so the landmark image
+// repeats the scene layer's way of putting a file in place whole or not at all (the destinations
+// it takes or refuses, the temporary name beside it, the interrupt handlers). A change to one is
+// a change to both; octant_axes/tests/output_twin_test.cpp runs one table through both.
 #include "landmark_image.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Twin of octant_axes/landmark_image.cpp, which repeats this way of putting a file in place whole
+// or not at all because octant_axes may not link the scene layer. A change to one is a change to
+// both; octant_axes/tests/output_twin_test.cpp runs one table of destinations through both.
 #include "output_file.h"
 
 #include <array>

@@ -59,7 +59,7 @@ def component_of(path, core):
         return "version", "version"
     if top == "tests":
         name = "/".join(parts[:2])
-        return name, "harness" if name == "tests/harness" else "suite"
+        return name, "harness" if name in ("tests/harness", "tests/support") else "suite"
     if top in ("fuzz", "bench"):
         return owner, "support"
     if top == "packaging":
