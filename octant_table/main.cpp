@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <map>
 #include <new>
 #include <string>
@@ -33,7 +34,8 @@ static int run(const TableRequest &req) {
   ReferenceAxes reference; // empty: anterior and superior for every sector
   if (req.orient_like != nullptr && !read_reference_axes(req.orient_like, &reference, &why))
     return fail(req.orient_like, why);
-  const ReferenceAxes *orient = req.orient ? &reference : nullptr;
+  ObjectOptions options;
+  options.orient = req.orient ? &reference : nullptr;
   SectorTree tree;
   if (number_sectors(req.nlevels, &tree) != Failure::none)
     return fail("--levels " + std::to_string(req.nlevels),
@@ -44,6 +46,25 @@ static int run(const TableRequest &req) {
   const KeptVoxels kept = req.by_label ? KeptVoxels::none : KeptVoxels::object_rows;
   if (!read_table_scene(req.scene, kept, &scene, &why))
     return fail(req.scene, why);
+  // The image is read while the labels are found, and checked once it is wanted.
+  TableScene image;
+  std::string image_why;
+  std::future<bool> image_read;
+  bool image_refused = false;
+  if (req.image != nullptr) {
+    image_read = std::async(std::launch::async, [&] {
+      if (!read_table_scene(req.image, KeptVoxels::whole_scene, &image, &image_why))
+        return false;
+      image_why = std::string("is not on the grid of ") + req.scene;
+      return on_same_grid(scene, image);
+    });
+    options.image = [&]() -> const SceneVoxels * {
+      if (image_read.get())
+        return &image.voxels;
+      image_refused = true;
+      return nullptr;
+    };
+  }
   std::vector<TableObject> objects;
   if (req.by_label) {
     LabelSlices slices;
@@ -51,13 +72,15 @@ static int run(const TableRequest &req) {
       return fail(req.scene, why);
     const int threads =
         label_pass_threads(scene.geometry, slices.bytes_per_voxel, usable_processors());
-    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names, orient,
+    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names, options,
                             threads);
   } else {
     objects.resize(1);
-    if (!whole_scene_object(scene, tree, orient, &objects[0]))
+    if (!whole_scene_object(scene, tree, options, &objects[0]))
       return fail(req.scene, "the object is empty: no voxel is non-zero");
   }
+  if (image_refused)
+    return fail(req.image, image_why);
   warn_of_failed_axes(stderr, objects, tree);
   if (const std::string warning = req.labels.empty() ? names_fit_warning(names, objects) : "";
       !warning.empty())

@@ -53,8 +53,9 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree) {
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const SceneWorld &frame,
-                     const std::vector<AxisTargets> *targets, SectorScratch *scratch,
-                     std::vector<SectorFigures> *figures) {
+                     const std::vector<AxisTargets> *targets, const SceneVoxels *image,
+                     SectorScratch *scratch, std::vector<SectorFigures> *figures) {
+  const double voxel_mm3 = voxel_volume(g, frame);
   const int nlevels = tree.nlevels;
   scratch->octants.resize(nlevels); // level 0 holds nothing: its one sector is root
   scratch->moments.resize(nlevels);
@@ -83,6 +84,14 @@ void describe_object(const std::vector<VoxelRun> &root, const Moments &root_mome
     Sector &sector = scratch->sectors[v.number];
     SectorFigures &f = (*figures)[v.number];
     compute_sector(*voxels, *moments, values, g, &sector, &f);
+    f.volume_mm3 = double(f.voxels) * voxel_mm3;
+    if (f.voxels > 0) {
+      world_box(*voxels, g, frame, f.box);
+      if (image != nullptr) {
+        f.has_image = true;
+        f.image = image_figures(*voxels, *image, g, frame, &scratch->image_values);
+      }
+    }
     if (targets != nullptr && f.mass > 0) {
       const AxisTargets &toward = (*targets)[v.number];
       f.oriented = true;

@@ -5,6 +5,7 @@
 #include "report.h"
 #include "scene_geometry.h"
 #include "scene_voxels.h"
+#include "sector_measures.h"
 #include "sector_signs.h"
 #include "sector_tree.h"
 #include "voxel_runs.h"
@@ -23,6 +24,10 @@ struct SectorFigures {
   bool axes_failed;      // whether the core's construction needed other rows (eigen_axes)
   bool oriented;         // whether the axes were given signs (sector_signs.h) before the split
   double orient_margin;  // with oriented: the margin of those signs
+  double volume_mm3;     // voxels times the voxel's volume
+  double box[6];         // with voxels: the world box of their centres, xmin, xmax, ... zmax
+  bool has_image;        // with voxels and an image: the image's figures
+  ImageFigures image;
 };
 
 // The per-level voxel lists of a walk, kept between objects so that their memory is reused.
@@ -30,6 +35,7 @@ struct SectorScratch {
   std::vector<std::array<std::vector<VoxelRun>, 8>> octants; // per level: the children's voxels
   std::vector<std::array<Moments, 8>> moments;               // and their first passes
   std::vector<Sector> sectors;                               // scene coordinates, by number
+  std::vector<std::uint16_t> image_values;                   // a sector's values of the image
 };
 
 // The visits of the sector walk of tree, in preorder: walked once, and followed for every object.
@@ -43,9 +49,10 @@ std::vector<SectorVisit> sector_order(const SectorTree &tree);
 // alone. With targets (by preorder number), every sector's axes are given signs by orient_axes
 // before it is split, toward its entry where that is present and anterior and superior elsewhere;
 // the numbers are then octant_axes' for the sectors whose parents kept the core's signs. An empty
-// root gives empty sectors throughout. May throw std::bad_alloc.
+// root gives empty sectors throughout. Every sector gets its volume and box, and with image (a
+// whole scene on grid g) the figures of image's values over its voxels. May throw std::bad_alloc.
 void describe_object(const std::vector<VoxelRun> &root, const Moments &root_moments,
                      const SceneVoxels &values, const SceneGeometry &g, const SectorTree &tree,
                      const std::vector<SectorVisit> &order, const SceneWorld &frame,
-                     const std::vector<AxisTargets> *targets, SectorScratch *scratch,
-                     std::vector<SectorFigures> *figures);
+                     const std::vector<AxisTargets> *targets, const SceneVoxels *image,
+                     SectorScratch *scratch, std::vector<SectorFigures> *figures);

@@ -31,7 +31,7 @@ std::vector<std::string> sector_paths(const SectorTree &tree) {
 } // namespace
 
 bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
-                        const ReferenceAxes *orient, TableObject *object) {
+                        const ObjectOptions &options, TableObject *object) {
   std::vector<VoxelRun> found;
   Moments moments = scene.object_moments;
   if (scene.voxels.rows.empty()) { // the whole scene is kept: its object is still to be found
@@ -44,8 +44,8 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
   SectorScratch scratch;
   std::vector<AxisTargets> targets;
   describe_object(runs, moments, scene.voxels, scene.geometry, tree, sector_order(tree),
-                  scene.frame, object_targets(orient, {}, sector_paths(tree), &targets), &scratch,
-                  &object->sectors);
+                  scene.frame, object_targets(options.orient, {}, sector_paths(tree), &targets),
+                  options.image ? options.image() : nullptr, &scratch, &object->sectors);
   return true;
 }
 
@@ -78,8 +78,9 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
                                        const SceneWorld &frame, const SectorTree &tree,
                                        const std::vector<int> &wanted,
                                        const std::map<int, std::string> &names,
-                                       const ReferenceAxes *orient, int threads) {
+                                       const ObjectOptions &options, int threads) {
   std::vector<LabelVoxels> labels = split_by_label(map, g, wanted, threads);
+  const SceneVoxels *image = options.image ? options.image() : nullptr;
   // Refused before the tables are made: an allocator need not fail cleanly for a huge request.
   if (!fits_in_memory(std::uint64_t(labels.size()) * std::uint64_t(tree.count) *
                       sizeof(SectorFigures)))
@@ -97,8 +98,8 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
     if (const auto name = names.find(labels[i].value); name != names.end())
       object.name = name->second;
     describe_object(labels[i].runs, labels[i].moments, weights, g, tree, order, frame,
-                    object_targets(orient, object.label, paths, &targets[thread]), &scratch[thread],
-                    &object.sectors);
+                    object_targets(options.orient, object.label, paths, &targets[thread]), image,
+                    &scratch[thread], &object.sectors);
     std::vector<VoxelRun>().swap(labels[i].runs); // described: no longer needed
   });
   return objects;

@@ -10,11 +10,11 @@
 
 const char *const kTableUsage =
     "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] [--names FILE] [--json]\n"
-    "                    [--orient | --orient-like TABLE] [-o OUT]\n";
+    "                    [--orient | --orient-like TABLE] [--image SCENE] [-o OUT]\n";
 
 const char *const kTableHelp =
     "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] [--names FILE] [--json]\n"
-    "                    [--orient | --orient-like TABLE] [-o OUT]\n"
+    "                    [--orient | --orient-like TABLE] [--image SCENE] [-o OUT]\n"
     "Describes the object of a scene (its non-zero voxels, weighted by their values) and its\n"
     "octant sectors down to N levels (default 1) as a table, one row per sector: voxels, mass,\n"
     "centre, scale, eigenvalues, principal axes, axis lengths, elongation and flatness.\n"
@@ -25,6 +25,8 @@ const char *const kTableHelp =
     "                (+y), axis 3 toward superior (+z), axis 2 making a right-handed triad\n"
     "  --orient-like TABLE  signs toward the same label's same sector of TABLE (a CSV table\n"
     "                made with --orient), level by level\n"
+    "  --image SCENE the mean, sd, min, max and median of SCENE's values (a scene on the same\n"
+    "                grid) over every sector's voxels, and the centre they weigh\n"
     "  -o OUT        write OUT (complete or not at all) instead of standard output\n";
 
 namespace {
@@ -58,13 +60,14 @@ bool looks_like_label_list(const char *text) {
 } // namespace
 
 bool parse_table_request(int argc, char **argv, TableRequest *req) {
-  enum { kLevels = 1000, kLabels, kNames, kJson, kOrient, kOrientLike, kHelp, kVersion };
+  enum { kLevels = 1000, kLabels, kNames, kJson, kOrient, kOrientLike, kImage, kHelp, kVersion };
   static const option kOptions[] = {{"levels", required_argument, nullptr, kLevels},
                                     {"labels", optional_argument, nullptr, kLabels},
                                     {"names", required_argument, nullptr, kNames},
                                     {"json", no_argument, nullptr, kJson},
                                     {"orient", no_argument, nullptr, kOrient},
                                     {"orient-like", required_argument, nullptr, kOrientLike},
+                                    {"image", required_argument, nullptr, kImage},
                                     {"help", no_argument, nullptr, kHelp},
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
@@ -108,6 +111,11 @@ bool parse_table_request(int argc, char **argv, TableRequest *req) {
         return false;
       req->orient = true;
       req->orient_like = opt == kOrientLike ? optarg : nullptr;
+      break;
+    case kImage:
+      if (req->image != nullptr)
+        return false;
+      req->image = optarg;
       break;
     case kHelp:
       req->info_option = "--help";

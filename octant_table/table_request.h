@@ -13,6 +13,7 @@ struct TableRequest {
   const char *names = nullptr;       // --names: a lookup file of "<value> <name> ..." lines
   bool orient = false;               // --orient, or --orient-like: signs for every sector's axes
   const char *orient_like = nullptr; // --orient-like: a table made with --orient to agree with
+  const char *image = nullptr;       // --image: a scene on the same grid, whose values are summed
   TableFormat format = TableFormat::csv;
   const char *output = nullptr;      // -o, standard output when null
   const char *info_option = nullptr; // "--help" or "--version" when one was given anywhere

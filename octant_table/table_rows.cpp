@@ -49,6 +49,19 @@ TableRow table_row(const TableObject &object, int number_of_sector, const Sector
   row[c++] = parent < 0 ? TableCell() : TableCell(places[parent].path);
   row[c++] = f.voxels;
   row[c++] = f.mass;
+  row[column_of("volume_mm3")] = number(f.volume_mm3);
+  if (f.voxels > 0)
+    for (int i = 0; i < 6; ++i)
+      row[column_of("xmin") + i] = number(f.box[i]);
+  if (f.has_image) {
+    const ImageFigures &m = f.image;
+    const double figures[5] = {m.mean, m.sd, m.min, m.max, m.median};
+    for (int i = 0; i < 5; ++i)
+      row[column_of("mean") + i] = number(figures[i]);
+    if (m.weighted)
+      for (int i = 0; i < 3; ++i)
+        row[column_of("wx") + i] = number(m.centre[i]);
+  }
   if (f.mass > 0) {
     const double *e = f.eigenvalues;
     for (int i = 0; i < 3; ++i)

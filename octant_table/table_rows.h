@@ -17,12 +17,15 @@ using TableCell = std::variant<std::monostate, std::int64_t, double, std::string
 
 // The first 28 are the table's original columns; the later ones come after them, each new one at
 // the end, so that a reader that finds columns by name keeps working.
-inline constexpr std::array<const char *, 30> kTableColumns = {
-    "label",   "name",    "level",      "sector",   "parent",        "voxels",
-    "mass",    "x",       "y",          "z",        "scale",         "l1",
-    "l2",      "l3",      "a1x",        "a1y",      "a1z",           "a2x",
-    "a2y",     "a2z",     "a3x",        "a3y",      "a3z",           "length1",
-    "length2", "length3", "elongation", "flatness", "orient_margin", "axes_degenerate"};
+inline constexpr std::array<const char *, 45> kTableColumns = {
+    "label",      "name",    "level",      "sector",   "parent",        "voxels",
+    "mass",       "x",       "y",          "z",        "scale",         "l1",
+    "l2",         "l3",      "a1x",        "a1y",      "a1z",           "a2x",
+    "a2y",        "a2z",     "a3x",        "a3y",      "a3z",           "length1",
+    "length2",    "length3", "elongation", "flatness", "orient_margin", "axes_degenerate",
+    "volume_mm3", "xmin",    "xmax",       "ymin",     "ymax",          "zmin",
+    "zmax",       "mean",    "sd",         "min",      "max",           "median",
+    "wx",         "wy",      "wz"};
 
 // The position of a column in kTableColumns.
 constexpr std::size_t column_of(std::string_view name) {
@@ -58,6 +61,9 @@ bool axes_degenerate(const double ev[3]);
 // eigenvalues or axes for an empty sector, no ratios to a first eigenvalue of 0, nothing that is
 // not finite). Lengths are 4 sqrt(eigenvalue), elongation
 // sqrt(l2 / l1) and flatness sqrt(l3 / l1); eigenvalues that rounding leaves just below 0 count
-// as 0 in them. orient_margin is given where the axes were given signs; axes_degenerate is 1 or 0.
+// as 0 in them. orient_margin is given where the axes were given signs; axes_degenerate is 1 or 0;
+// volume_mm3 is given for every sector, the box where there are voxels, and the image's figures
+// where there are voxels and an image (the weighted centre wx, wy, wz where its values are not all
+// 0).
 TableRow table_row(const TableObject &object, int number, const SectorTree &tree,
                    const std::vector<SectorPlace> &places);

@@ -6,6 +6,8 @@
 
 #include "slice_reads.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,5 +127,27 @@ bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std:
   scene->object_runs = std::move(read.object_runs);
   scene->object_moments = read.object_moments;
   scene->data_offset = read.data_offset;
+  return true;
+}
+
+bool on_same_grid(const TableScene &a, const TableScene &b) {
+  const SceneGeometry &g = a.geometry, &h = b.geometry;
+  if (g.columns != h.columns || g.rows != h.rows || g.slices != h.slices ||
+      g.pixel_width != h.pixel_width || g.pixel_height != h.pixel_height ||
+      g.slice_locations != h.slice_locations)
+    return false;
+  // The corners of the grid land in the same places of the world.
+  for (int corner = 0; corner < 8; ++corner) {
+    const double scene[3] = {(corner & 1) * g.pixel_width * std::max(0, g.columns - 1),
+                             (corner >> 1 & 1) * g.pixel_height * std::max(0, g.rows - 1),
+                             g.slices == 0 ? 0
+                                           : g.slice_locations[(corner >> 2 & 1) * (g.slices - 1)]};
+    double p[3], q[3];
+    KWorldPoint(&a.frame, scene, p);
+    KWorldPoint(&b.frame, scene, q);
+    for (int j = 0; j < 3; ++j)
+      if (!(std::fabs(p[j] - q[j]) <= 1e-6))
+        return false;
+  }
   return true;
 }

@@ -39,3 +39,7 @@ bool read_table_scene(const char *path, KeptVoxels kept, TableScene *scene, std:
 // std::runtime_error with the reason, in the words of read_table_scene.
 bool open_label_slices(const char *path, const TableScene &scene, LabelSlices *slices,
                        std::string *why);
+
+// Whether two scenes have the same grid: the same numbers of columns, rows and slices, the same
+// pixel sizes and slice locations, and domains that place them alike (to 1e-6 mm).
+bool on_same_grid(const TableScene &a, const TableScene &b);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -234,12 +235,14 @@ py::object cell_value(const TableCell &cell) {
 // world of its scene file: the whole object weighted by its values, or with by_label every label
 // (only those of wanted_values, when given) as its own object, named from names; with orient the
 // axes of every sector get the table's signs, toward the table at orient_like when that is not
-// empty. A world read from a file gives the program's doubles; one made here is used as it is,
-// unrounded by a file. The computation runs without the interpreter's lock.
+// empty; with an image (an array of data's shape, of image_bits bits) every sector has the
+// figures of its values. A world read from a file gives the program's doubles; one made here is
+// used as it is, unrounded by a file. The computation runs without the interpreter's lock.
 py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &world, int levels,
                            bool by_label, const std::vector<py::int_> &wanted_values,
                            const std::map<int, std::string> &names, bool orient,
-                           const std::string &orient_like) {
+                           const std::string &orient_like, const std::optional<py::array> &image,
+                           int image_bits) {
   if (levels < 1)
     throw DataProblem("levels must be at least 1");
   if (names_lack_labels(by_label, !names.empty()))
@@ -248,7 +251,8 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
   if (std::string why;
       !orient_like.empty() && !read_reference_axes(orient_like.c_str(), &reference, &why))
     throw FileProblem(orient_like + ": " + why);
-  const ReferenceAxes *signs = orient || !orient_like.empty() ? &reference : nullptr;
+  ObjectOptions options;
+  options.orient = orient || !orient_like.empty() ? &reference : nullptr;
   std::vector<int> wanted;
   for (const py::int_ &value : wanted_values) {
     int overflow = 0;
@@ -259,6 +263,12 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
     wanted.push_back(static_cast<int>(number));
   }
   check_voxel_array(data, bits);
+  if (image) {
+    check_voxel_array(*image, image_bits);
+    for (int axis = 0; axis < 3; ++axis)
+      if (image->shape(axis) != data.shape(axis))
+        throw DataProblem("the image is not on the grid of the labels: another shape");
+  }
   std::size_t slices = 0;
   for (int n : world.stack_slices)
     slices += static_cast<std::size_t>(n);
@@ -282,12 +292,22 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
       throw DataProblem("the pixel sizes or slice locations are not finite");
     if (made != Failure::none || number_sectors(levels, &tree) != Failure::none)
       throw std::bad_alloc();
+    SceneVoxels image_voxels;
+    if (image) {
+      if (allocate_scene_voxels(scene.geometry, image_bits, &image_voxels) != Failure::none)
+        throw std::bad_alloc();
+      const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
+      std::memcpy(image_bits == 16 ? static_cast<void *>(image_voxels.words.data())
+                                   : static_cast<void *>(image_voxels.bytes.data()),
+                  image->data(), count * (image_bits == 16 ? 2 : 1));
+      options.image = [&] { return &image_voxels; };
+    }
     if (by_label) {
       // The label pass only reads the voxels: it works on the array itself.
       const int bytes_per_voxel = bits == 16 ? 2 : 1;
       objects =
           label_objects(slices_in_memory(data.data(), bytes_per_voxel, scene.geometry),
-                        scene.geometry, scene.frame, tree, wanted, names, signs,
+                        scene.geometry, scene.frame, tree, wanted, names, options,
                         label_pass_threads(scene.geometry, bytes_per_voxel, usable_processors()));
     } else {
       // The weighted object's sums read the voxels from the core's own buffer.
@@ -299,7 +319,7 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
       else
         std::memcpy(scene.voxels.bytes.data(), data.data(), count);
       objects.resize(1);
-      empty = !whole_scene_object(scene, tree, signs, &objects[0]);
+      empty = !whole_scene_object(scene, tree, options, &objects[0]);
     }
   }
   if (empty)
@@ -524,7 +544,7 @@ PYBIND11_MODULE(_koralin, m) {
         py::arg("world"), py::arg("space"), py::arg("description"));
   m.def("octant_table_rows", &octant_table_rows, py::arg("data"), py::arg("bits"), py::arg("world"),
         py::arg("levels"), py::arg("by_label"), py::arg("wanted"), py::arg("names"),
-        py::arg("orient"), py::arg("orient_like"));
+        py::arg("orient"), py::arg("orient_like"), py::arg("image"), py::arg("image_bits"));
   m.def("label_names", &label_names, py::arg("path"));
   m.def("orientation_code", &affine_orientation, py::arg("affine"));
   m.attr("version") = KORALIN_PACKAGE_VERSION;

@@ -85,11 +85,14 @@ std::vector<Row> parse_csv(const std::string &text) {
 // The table's columns in their order: the original ones, then those added since, in the order
 // they were added.
 const Row kColumns = {
-    "label",   "name",    "level",      "sector",   "parent",        "voxels",
-    "mass",    "x",       "y",          "z",        "scale",         "l1",
-    "l2",      "l3",      "a1x",        "a1y",      "a1z",           "a2x",
-    "a2y",     "a2z",     "a3x",        "a3y",      "a3z",           "length1",
-    "length2", "length3", "elongation", "flatness", "orient_margin", "axes_degenerate"};
+    "label",      "name",    "level",      "sector",   "parent",        "voxels",
+    "mass",       "x",       "y",          "z",        "scale",         "l1",
+    "l2",         "l3",      "a1x",        "a1y",      "a1z",           "a2x",
+    "a2y",        "a2z",     "a3x",        "a3y",      "a3z",           "length1",
+    "length2",    "length3", "elongation", "flatness", "orient_margin", "axes_degenerate",
+    "volume_mm3", "xmin",    "xmax",       "ymin",     "ymax",          "zmin",
+    "zmax",       "mean",    "sd",         "min",      "max",           "median",
+    "wx",         "wy",      "wz"};
 
 // The position of the column named name.
 std::size_t column(const std::string &name) {
@@ -253,7 +256,9 @@ TEST(OctantTableCli, EachLabelHasTheRowsOfItsOwnScene) {
       EXPECT_EQ(listed[s][0], "9");
       EXPECT_EQ(listed[s][5], "0");
       EXPECT_EQ(listed[s][6], "0");
-      EXPECT_EQ(Row(listed[s].begin() + 7, listed[s].end()), Row(kColumns.size() - 7, ""));
+      Row nothing(kColumns.size() - 7, "");
+      nothing[column("volume_mm3") - 7] = "0";
+      EXPECT_EQ(Row(listed[s].begin() + 7, listed[s].end()), nothing);
     }
   }
 }
@@ -423,19 +428,18 @@ TEST(LabelObjects, SameNumbersForEveryThreadCountAndSource) {
   SectorTree tree;
   ASSERT_EQ(number_sectors(3, &tree), Failure::none);
   const std::string one = table_text(
-      label_objects(from_file, header_only.geometry, header_only.frame, tree, {}, {}, nullptr, 1),
-      tree);
+      label_objects(from_file, header_only.geometry, header_only.frame, tree, {}, {}, {}, 1), tree);
   EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1 + 116 * 73);
   for (const int threads : {2, 15}) {
     EXPECT_EQ(table_text(label_objects(from_file, header_only.geometry, header_only.frame, tree, {},
-                                       {}, nullptr, threads),
+                                       {}, {}, threads),
                          tree),
               one)
         << threads << " threads";
-    EXPECT_EQ(table_text(label_objects(in_memory, whole.geometry, whole.frame, tree, {}, {},
-                                       nullptr, threads),
-                         tree),
-              one)
+    EXPECT_EQ(
+        table_text(label_objects(in_memory, whole.geometry, whole.frame, tree, {}, {}, {}, threads),
+                   tree),
+        one)
         << threads << " threads, voxels in memory";
   }
 }
@@ -512,9 +516,11 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
   const std::string empty = import_raw(dir, "empty", std::vector<int>(14 * 12 * 10, 0), 8);
   write_file(dir.file("text"), "not a scene\n");
   write_file(dir.file("names"), "1 one\ntwo 2\n");
+  const std::string small = dir.file("small");
+  make(SCENE_PHANTOM_BIN, {"ellipsoid", small, "-size", "14", "12", "9"});
   const std::string usage = "Usage: octant_table <scene> [--levels N] [--labels [L,L,...]] "
                             "[--names FILE] [--json]\n                    [--orient | "
-                            "--orient-like TABLE] [-o OUT]\n";
+                            "--orient-like TABLE] [--image SCENE] [-o OUT]\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -540,6 +546,11 @@ TEST(OctantTableCli, ErrorsAreOneMessageAndStatusOne) {
       {{scene, "--orient-like", dir.file("names")},
        "octant_table: " + dir.file("names") +
            ": has no column label, not a table of octant_table\n"},
+      {{scene, "--image", dir.file("text")},
+       "octant_table: " + dir.file("text") + ": " + scene_error_text(SceneError::not_a_scene) +
+           "\n"},
+      {{scene, "--image", small},
+       "octant_table: " + small + ": is not on the grid of " + scene + "\n"},
       {{scene, "--orient-like", dir.file("absent")},
        "octant_table: " + dir.file("absent") + ": No such file or directory\n"},
       {{scene, "-o", dir.file("no/such/folder/t.csv")},

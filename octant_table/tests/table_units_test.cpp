@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -260,7 +261,7 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
   SectorScratch scratch;
   std::vector<SectorFigures> figures;
   describe_object(runs, first_pass(runs, scene.voxels, scene.g), scene.voxels, scene.g, tree,
-                  sector_order(tree), frame, nullptr, &scratch, &figures);
+                  sector_order(tree), frame, nullptr, nullptr, &scratch, &figures);
   ASSERT_EQ(figures.size(), 9u);
   const TableObject object{37, "Hippocampus_L", figures};
   const std::vector<SectorPlace> places = sector_places(tree);
@@ -282,8 +283,13 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
                                                   "1",  "1"};
   for (std::size_t c = 0; c < root.size(); ++c) {
     if (c >= expected_root.size()) { // the later columns: an isotropic spread, not oriented
-      EXPECT_EQ(csv_field(root[c]), c == column_of("axes_degenerate") ? "1" : "")
-          << kTableColumns[c];
+      const bool box = c >= column_of("xmin") && c <= column_of("zmax");
+      const char *expected = c == column_of("axes_degenerate") ? "1"
+                             : c == column_of("volume_mm3")    ? "4"
+                                                               : "";
+      if (!box) {
+        EXPECT_EQ(csv_field(root[c]), expected) << kTableColumns[c];
+      }
       continue;
     }
     if (c == 10)
@@ -302,7 +308,8 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
     EXPECT_EQ(csv_field(row[5]), corner < 0 ? "0" : "1") << "child " << k;
     for (std::size_t c = 7; c < row.size(); ++c) {
       if (corner < 0) {
-        EXPECT_EQ(csv_field(row[c]), "") << "empty child " << k << ", " << kTableColumns[c];
+        EXPECT_EQ(csv_field(row[c]), c == column_of("volume_mm3") ? "0" : "")
+            << "empty child " << k << ", " << kTableColumns[c];
       } else if (c < 10) {
         EXPECT_EQ(std::get<double>(row[c]), corners[corner][c - 7] + (c == 7 ? 100 : 0));
       } else if (c == 26 || c == 27) { // ratios to a first eigenvalue of 0
@@ -315,8 +322,13 @@ TEST(DescribeObject, TetrahedronHasKnownSectors) {
 TEST(TableRow, EigenvaluesBelowZeroCountAsZeroInTheShapeColumns) {
   SectorTree tree;
   ASSERT_EQ(number_sectors(1, &tree), Failure::none);
-  SectorFigures f = {12,    30,    {1, 2, 3}, {9, 4, -1e-17}, {1, 0, 0, 0, 1, 0, 0, 0, 1},
-                     false, false, 0};
+  SectorFigures f{};
+  f.voxels = 12;
+  f.mass = 30;
+  const double centre[3] = {1, 2, 3}, eigenvalues[3] = {9, 4, -1e-17};
+  std::copy(centre, centre + 3, f.centre);
+  std::copy(eigenvalues, eigenvalues + 3, f.eigenvalues);
+  f.axes[0] = f.axes[4] = f.axes[8] = 1;
   const TableObject object{std::nullopt, "", {f}};
   const TableRow row = table_row(object, 0, tree, sector_places(tree));
   EXPECT_EQ(csv_field(row[0]), "");

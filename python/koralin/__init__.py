@@ -242,10 +242,19 @@ def _voxels_for_table(data):
     return data.astype(np.uint16), 16
 
 
+def _image_for_table(image):
+    """The voxels and depth of an image for octant_table, or (None, 0)."""
+    if image is None:
+        return None, 0
+    values, bits = _voxels_for_table(_stacked(image.data if isinstance(image, Scene) else image)[0])
+    return np.asfortranarray(values), bits
+
+
 def octant_table(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = None,
                  levels: int = 1, labels: Union[None, bool, Sequence[int]] = None,
                  names: Union[None, PathLike, Mapping[int, str]] = None, orient: bool = False,
-                 orient_like: Optional[PathLike] = None) -> List[Dict[str, Any]]:
+                 orient_like: Optional[PathLike] = None,
+                 image: Union[None, np.ndarray, Scene] = None) -> List[Dict[str, Any]]:
     """The rows of the program octant_table for an (x, y, z) or (x, y, z, stack) array, as a list
     of dicts.
 
@@ -256,7 +265,9 @@ def octant_table(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = 
     or names a lookup file of lines "<value> <name>". Positions are world millimetres of affine
     (scene coordinates when None). orient=True gives every sector's axes the signs of
     octant_table --orient, and orient_like (the path of a CSV table made with --orient) those of
-    --orient-like. Columns: COLUMNS; a cell without a number is None.
+    --orient-like. image (an array of data's shape, or a Scene of it, on the same grid) adds the
+    figures of its values over every sector, as --image does. Columns: COLUMNS; a cell without a
+    number is None.
     """
     data, world = _world_of(data, affine)
     values, bits = _voxels_for_table(_stacked(data)[0])
@@ -265,15 +276,17 @@ def octant_table(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = 
     wanted = [] if labels is None or labels is True else [int(v) for v in labels]
     return _koralin.octant_table_rows(np.asfortranarray(values), bits, world, int(levels),
                                       labels is not None, wanted, dict(names or {}), bool(orient),
-                                      "" if orient_like is None else os.fspath(orient_like))
+                                      "" if orient_like is None else os.fspath(orient_like),
+                                      *_image_for_table(image))
 
 
 def octant_frame(data: Union[np.ndarray, Scene], affine: Optional[np.ndarray] = None,
                  levels: int = 1, labels: Union[None, bool, Sequence[int]] = None,
                  names: Union[None, PathLike, Mapping[int, str]] = None, orient: bool = False,
-                 orient_like: Optional[PathLike] = None):
+                 orient_like: Optional[PathLike] = None,
+                 image: Union[None, np.ndarray, Scene] = None):
     """octant_table as a pandas DataFrame, its columns in the table's order."""
     import pandas
 
-    rows = octant_table(data, affine, levels, labels, names, orient, orient_like)
+    rows = octant_table(data, affine, levels, labels, names, orient, orient_like, image)
     return pandas.DataFrame(rows, columns=list(COLUMNS))

@@ -1,0 +1,91 @@
+#include "sector_measures.h"
+
+#include "moments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+double voxel_volume(const SceneGeometry &g, const SceneWorld &frame) {
+  SceneWorld w = frame;
+  w.stack_slices = {g.slices};
+  w.stack_locations.clear();
+  w.slice_locations = g.slice_locations;
+  KSettleSceneWorld(&w);
+  double a[16];
+  KMeanSpacingAffine(&w, a);
+  // The slice spacing is the length of the slice step over that of the slice direction, as ITK's
+  // spacing is, and the volume the product of the spacings: the stored directions are unit and
+  // orthogonal only to single precision.
+  const double *d = w.directions + 6;
+  const double step = std::hypot(a[2], a[6], a[10]), direction = std::hypot(d[0], d[1], d[2]);
+  const double spacing = w.placed && direction > 0 ? step / direction : step;
+  return std::fabs(g.pixel_width * g.pixel_height * spacing);
+}
+
+void world_box(const std::vector<VoxelRun> &runs, const SceneGeometry &g, const SceneWorld &frame,
+               double box[6]) {
+  for (int j = 0; j < 3; ++j) {
+    box[2 * j] = std::numeric_limits<double>::infinity();
+    box[2 * j + 1] = -std::numeric_limits<double>::infinity();
+  }
+  // World positions are linear along a run: its two end voxels bound it.
+  for (const VoxelRun &run : runs)
+    for (const int x : {run.x0, run.x1 - 1}) {
+      const double scene[3] = {x * g.pixel_width, run.y * g.pixel_height, g.slice_locations[run.z]};
+      double world[3];
+      KWorldPoint(&frame, scene, world);
+      for (int j = 0; j < 3; ++j) {
+        box[2 * j] = std::min(box[2 * j], world[j]);
+        box[2 * j + 1] = std::max(box[2 * j + 1], world[j]);
+      }
+    }
+}
+
+namespace {
+
+// Gathers the values at runs into *values and sums their first pass, as the core sums a weighted
+// object, so the weighted centre is the one octant_axes gives a scene of these values.
+template <typename T>
+Moments gather(const std::vector<VoxelRun> &runs, const T *image, const SceneVoxels &voxels,
+               const SceneGeometry &g, std::vector<std::uint16_t> *values) {
+  FirstPassSums sums;
+  for (const VoxelRun &run : runs) {
+    const T *row = image + value_index(voxels, g, run.z, run.y, run.x0);
+    values->insert(values->end(), row, row + (run.x1 - run.x0));
+    add_stretch_sums(&sums, g, run.z, run.y, stretch_sums(run.x0, row, run.x1 - run.x0));
+  }
+  return finish_first_pass(&sums, g);
+}
+
+} // namespace
+
+ImageFigures image_figures(const std::vector<VoxelRun> &runs, const SceneVoxels &image,
+                           const SceneGeometry &g, const SceneWorld &frame,
+                           std::vector<std::uint16_t> *values) {
+  values->clear();
+  Moments m{};
+  with_voxel_values(image, [&](const auto *v) { m = gather(runs, v, image, g, values); });
+  ImageFigures f{};
+  const std::size_t n = values->size();
+  f.mean = m.mass / double(n);
+  double squares = 0;
+  for (const std::uint16_t v : *values)
+    squares += (v - f.mean) * (v - f.mean);
+  f.sd = std::sqrt(squares / double(n));
+  const auto [low, high] = std::minmax_element(values->begin(), values->end());
+  f.min = *low;
+  f.max = *high;
+  const auto middle = values->begin() + std::ptrdiff_t(n / 2);
+  std::nth_element(values->begin(), middle, values->end());
+  f.median = *middle;
+  if (n % 2 == 0)
+    f.median = (f.median + *std::max_element(values->begin(), middle)) / 2;
+  f.weighted = m.mass > 0;
+  if (f.weighted) {
+    double scene[3];
+    centre_of(m, g, scene);
+    KWorldPoint(&frame, scene, f.centre);
+  }
+  return f;
+}
