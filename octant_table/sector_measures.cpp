@@ -44,18 +44,70 @@ void world_box(const std::vector<VoxelRun> &runs, const SceneGeometry &g, const 
 
 namespace {
 
-// Gathers the values at runs into *values and sums their first pass, as the core sums a weighted
-// object, so the weighted centre is the one octant_axes gives a scene of these values.
-template <typename T>
-Moments gather(const std::vector<VoxelRun> &runs, const T *image, const SceneVoxels &voxels,
-               const SceneGeometry &g, std::vector<std::uint16_t> *values) {
+// The first pass of the image's values at runs, as the core sums a weighted object, so that the
+// weighted centre is the one octant_axes gives a scene of these values; each run's values go to
+// take(first, count) too.
+template <typename T, typename Take>
+Moments weighted_pass(const std::vector<VoxelRun> &runs, const T *image, const SceneVoxels &voxels,
+                      const SceneGeometry &g, Take &&take) {
   FirstPassSums sums;
   for (const VoxelRun &run : runs) {
     const T *row = image + value_index(voxels, g, run.z, run.y, run.x0);
-    values->insert(values->end(), row, row + (run.x1 - run.x0));
+    take(row, run.x1 - run.x0);
     add_stretch_sums(&sums, g, run.z, run.y, stretch_sums(run.x0, row, run.x1 - run.x0));
   }
   return finish_first_pass(&sums, g);
+}
+
+// Mean, sd, min, max and median of 8-bit values from their counts.
+void figures_of_counts(const std::uint64_t counts[256], std::uint64_t n, ImageFigures *f) {
+  double sum = 0;
+  for (int v = 0; v < 256; ++v)
+    sum += double(counts[v]) * v;
+  f->mean = sum / double(n);
+  double squares = 0;
+  int low = 255, high = 0;
+  for (int v = 0; v < 256; ++v)
+    if (counts[v] > 0) {
+      squares += double(counts[v]) * (v - f->mean) * (v - f->mean);
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  f->sd = std::sqrt(squares / double(n));
+  f->min = low;
+  f->max = high;
+  // The values of ranks (n - 1) / 2 and n / 2, counted from 0.
+  std::uint64_t below = 0;
+  int lower = -1, upper = -1;
+  for (int v = 0; v < 256 && upper < 0; ++v) {
+    below += counts[v];
+    if (lower < 0 && below > (n - 1) / 2)
+      lower = v;
+    if (below > n / 2)
+      upper = v;
+  }
+  f->median = (lower + upper) / 2.0;
+}
+
+// The same of any values, gathered in *values.
+void figures_of_values(std::vector<std::uint16_t> *values, ImageFigures *f) {
+  const std::size_t n = values->size();
+  double sum = 0;
+  for (const std::uint16_t v : *values)
+    sum += v;
+  f->mean = sum / double(n);
+  double squares = 0;
+  for (const std::uint16_t v : *values)
+    squares += (v - f->mean) * (v - f->mean);
+  f->sd = std::sqrt(squares / double(n));
+  const auto [low, high] = std::minmax_element(values->begin(), values->end());
+  f->min = *low;
+  f->max = *high;
+  const auto middle = values->begin() + std::ptrdiff_t(n / 2);
+  std::nth_element(values->begin(), middle, values->end());
+  f->median = *middle;
+  if (n % 2 == 0)
+    f->median = (f->median + *std::max_element(values->begin(), middle)) / 2;
 }
 
 } // namespace
@@ -63,24 +115,27 @@ Moments gather(const std::vector<VoxelRun> &runs, const T *image, const SceneVox
 ImageFigures image_figures(const std::vector<VoxelRun> &runs, const SceneVoxels &image,
                            const SceneGeometry &g, const SceneWorld &frame,
                            std::vector<std::uint16_t> *values) {
-  values->clear();
-  Moments m{};
-  with_voxel_values(image, [&](const auto *v) { m = gather(runs, v, image, g, values); });
   ImageFigures f{};
-  const std::size_t n = values->size();
-  f.mean = m.mass / double(n);
-  double squares = 0;
-  for (const std::uint16_t v : *values)
-    squares += (v - f.mean) * (v - f.mean);
-  f.sd = std::sqrt(squares / double(n));
-  const auto [low, high] = std::minmax_element(values->begin(), values->end());
-  f.min = *low;
-  f.max = *high;
-  const auto middle = values->begin() + std::ptrdiff_t(n / 2);
-  std::nth_element(values->begin(), middle, values->end());
-  f.median = *middle;
-  if (n % 2 == 0)
-    f.median = (f.median + *std::max_element(values->begin(), middle)) / 2;
+  Moments m{};
+  if (image.bytes_per_voxel == 1) {
+    // Counts of the 256 values: one increment a voxel, where a median of gathered values costs a
+    // selection.
+    std::uint64_t counts[256] = {};
+    m = weighted_pass(runs, image.bytes.data(), image, g, [&](const std::uint8_t *v, int n) {
+      for (int i = 0; i < n; ++i)
+        ++counts[v[i]];
+    });
+    std::uint64_t n = 0;
+    for (const std::uint64_t c : counts)
+      n += c;
+    figures_of_counts(counts, n, &f);
+  } else {
+    values->clear();
+    m = weighted_pass(runs, image.words.data(), image, g, [&](const std::uint16_t *v, int n) {
+      values->insert(values->end(), v, v + n);
+    });
+    figures_of_values(values, &f);
+  }
   f.weighted = m.mass > 0;
   if (f.weighted) {
     double scene[3];

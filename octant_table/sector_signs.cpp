@@ -1,11 +1,12 @@
 #include "sector_signs.h"
 
+#include "input_file.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -72,11 +73,16 @@ double orient_axes(const SceneWorld &frame, const AxisTargets &targets, double a
 }
 
 bool read_reference_axes(const char *path, ReferenceAxes *axes, std::string *why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = std::strerror(errno);
+  std::string text;
+  int system_error = 0;
+  if (const InputError read = read_input_text(path, kLargestReferenceTable, &text, &system_error);
+      read != InputError::none) {
+    *why = read == InputError::cannot_open || read == InputError::cannot_read
+               ? std::strerror(system_error)
+               : input_error_text(read);
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line)) {
     *why = "is empty, not a table of octant_table";
@@ -115,10 +121,6 @@ bool read_reference_axes(const char *path, ReferenceAxes *axes, std::string *why
       label = int(value);
     }
     (*axes)[label][fields[column[1]]] = {true, {a[0], a[1], a[2]}, {a[3], a[4], a[5]}};
-  }
-  if (in.bad()) {
-    *why = "cannot be read";
-    return false;
   }
   return true;
 }

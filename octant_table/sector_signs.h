@@ -4,6 +4,7 @@
 
 #include "scene_world.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,9 +33,13 @@ double orient_axes(const SceneWorld &frame, const AxisTargets &targets, double a
 // ("0.3.5"): the targets of the same sector of another subject.
 using ReferenceAxes = std::map<std::optional<int>, std::map<std::string, AxisTargets>>;
 
+// The largest reference table read: a table of several hundred labels at five levels.
+constexpr std::size_t kLargestReferenceTable = std::size_t{1} << 30;
+
 // Reads a CSV table of octant_table (its columns label, sector, a1x..a1z and a3x..a3z, found by
 // name) into *axes; rows without axes are left out. Returns false with *why set for a file that
-// cannot be read or that is not such a table.
+// cannot be read (one that is not a regular file, or larger than kLargestReferenceTable, is not
+// read) or that is not such a table.
 bool read_reference_axes(const char *path, ReferenceAxes *axes, std::string *why);
 
 // The targets of every sector of an object, by the preorder numbers of a tree whose sectors have
