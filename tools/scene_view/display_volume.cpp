@@ -183,20 +183,43 @@ void largest_label_centre(const DisplayVolume &v, double centre[3]) {
       most = counts[label];
       largest = label;
     }
-  double sum[3] = {0, 0, 0};
-  size_t n = 0;
-  if (largest > 0)
-    for (int k = 0; k < v.size[2]; ++k)
-      for (int j = 0; j < v.size[1]; ++j)
-        for (int i = 0; i < v.size[0]; ++i)
-          if (display_value(v, i, j, k) == largest) {
-            sum[0] += i;
-            sum[1] += j;
-            sum[2] += k;
-            ++n;
+  // Its parts, face-connected, found in storage order; the first of the most voxels is kept.
+  const size_t nx = static_cast<size_t>(v.size[0]), ny = static_cast<size_t>(v.size[1]);
+  std::vector<bool> seen(v.values.size(), false);
+  std::vector<size_t> queue;
+  double best_sum[3] = {0, 0, 0};
+  size_t best = 0;
+  for (size_t start = 0; largest > 0 && start < v.values.size(); ++start) {
+    if (seen[start] || v.values[start] != largest)
+      continue;
+    double sum[3] = {0, 0, 0};
+    queue.assign(1, start);
+    seen[start] = true;
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const size_t at = queue[head];
+      const int t[3] = {static_cast<int>(at % nx), static_cast<int>(at / nx % ny),
+                        static_cast<int>(at / (nx * ny))};
+      const size_t step[3] = {1, nx, nx * ny};
+      for (int w = 0; w < 3; ++w) {
+        sum[w] += t[w];
+        for (const int d : {-1, 1}) {
+          if (t[w] + d < 0 || t[w] + d >= v.size[w])
+            continue;
+          const size_t next = d < 0 ? at - step[w] : at + step[w];
+          if (!seen[next] && v.values[next] == largest) {
+            seen[next] = true;
+            queue.push_back(next);
           }
+        }
+      }
+    }
+    if (queue.size() > best) {
+      best = queue.size();
+      std::copy(sum, sum + 3, best_sum);
+    }
+  }
   for (int w = 0; w < 3; ++w)
-    centre[w] = n > 0 ? sum[w] / static_cast<double>(n) : (v.size[w] - 1) / 2.0;
+    centre[w] = best > 0 ? best_sum[w] / static_cast<double>(best) : (v.size[w] - 1) / 2.0;
 }
 
 std::vector<int> volume_labels(const DisplayVolume &v) {

@@ -59,9 +59,11 @@ DisplayVolume resample_onto(const DisplayVolume &base, const DisplayVolume &obje
 // when every voxel is zero.
 void weighted_centre(const DisplayVolume &v, double centre[3]);
 
-// The centre (mean display index) of the voxels of the label with the most voxels, the smallest
-// such label on a tie; the middle of the volume when every voxel is zero. A bilateral atlas's
-// weighted centre is its midline; this centre lies in one region.
+// The centre (mean display index) of the largest face-connected part of the label with the most
+// voxels (the smallest such label, and the first such part in storage order, on a tie); the
+// middle of the volume when every voxel is zero. A bilateral atlas's weighted centre is its
+// midline, and so is the centre of a label that spans both hemispheres; this centre lies in one
+// region on one side.
 void largest_label_centre(const DisplayVolume &v, double centre[3]);
 
 // The non-zero values of the volume, ascending.

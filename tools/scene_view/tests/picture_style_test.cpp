@@ -51,7 +51,7 @@ bool below_panels(const ScenePicture &picture, uint32_t c) {
   return false;
 }
 
-// Two labels side by side: 3 on the patient's right (low i), 4 to its left, touching at i = 4.
+// Two labels side by side: 3 on the patient's left (low i), 4 to its right, touching at i = 4.
 WorldVolume two_labels() {
   WorldVolume v = empty_volume();
   for (int k = 1; k < 6; ++k)
@@ -88,10 +88,10 @@ TEST(PictureStyle, TouchingLabelsTakeTheirColoursAndTheLegendListsThemWithNames)
   r.colors = colours.c_str();
   r.names = names.c_str();
   const ScenePicture picture = view_of(r);
-  const double right[3] = {3, 5, 3}, left[3] = {4, 5, 3};
+  const double left_voxel[3] = {3, 5, 3}, right_voxel[3] = {4, 5, 3};
   const Panel &axial = panel_named(picture, "axial");
-  EXPECT_EQ(pixel_at(picture, axial, grid_of(v), right), 0x0ac81eu);
-  EXPECT_EQ(pixel_at(picture, axial, grid_of(v), left), table_colour(4));
+  EXPECT_EQ(pixel_at(picture, axial, grid_of(v), left_voxel), 0x0ac81eu);
+  EXPECT_EQ(pixel_at(picture, axial, grid_of(v), right_voxel), table_colour(4));
   ASSERT_EQ(picture.legend.entries.size(), 2u);
   EXPECT_EQ(picture.legend.entries[0].text, "3 caudate");
   EXPECT_EQ(picture.legend.entries[1].text, "4 putamen");
@@ -103,7 +103,7 @@ TEST(PictureStyle, TouchingLabelsTakeTheirColoursAndTheLegendListsThemWithNames)
 TEST(PictureStyle, ALabelMapIsCutThroughItsLargestLabelAndEachPanelNamesItsPlane) {
   TempDir dir;
   WorldVolume v = empty_volume();
-  // A larger region on the right (i 0..2) and a smaller one on the left: the weighted centre of
+  // A larger region on the left (i 0..2) and a smaller one on the right: the weighted centre of
   // all values would fall between them.
   for (int k = 0; k < 7; ++k)
     for (int j = 0; j < 11; ++j) {
@@ -122,6 +122,24 @@ TEST(PictureStyle, ALabelMapIsCutThroughItsLargestLabelAndEachPanelNamesItsPlane
   EXPECT_DOUBLE_EQ(panel_named(picture, "sagittal").plane_mm, -3);
   EXPECT_DOUBLE_EQ(panel_named(picture, "coronal").plane_mm, 0);
   EXPECT_DOUBLE_EQ(panel_named(picture, "axial").plane_mm, 0);
+
+  // A label on both sides, as some atlases draw a region of both hemispheres, is cut through its
+  // larger side: label 1 now fills i 6..8 whole and, apart from it, j 0..3 of i 0..2.
+  for (int k = 0; k < 7; ++k)
+    for (int j = 0; j < 11; ++j) {
+      for (int i = 0; i < 3; ++i)
+        v.at(i, j, k) = j < 4 ? 1 : 3;
+      for (int i = 6; i < 9; ++i)
+        v.at(i, j, k) = 1;
+    }
+  write_scene_in_order(dir.file("bilateral.IM0"), v, all_storage_orders()[23]);
+  const std::string bilateral = dir.file("bilateral.IM0");
+  ViewRequest b = request_for(bilateral);
+  b.labels = true;
+  const ScenePicture sides = view_of(b);
+  // Label 1: 3 x 4 x 7 voxels on the left, 3 x 11 x 7 on the right, centred in voxel (7, 5, 3).
+  EXPECT_DOUBLE_EQ(panel_named(sides, "sagittal").plane_mm, 3);
+  EXPECT_DOUBLE_EQ(panel_named(sides, "coronal").plane_mm, 0);
   r.at_point = true;
   r.at[0] = 2, r.at[1] = -4.5, r.at[2] = 4;
   const ScenePicture at = view_of(r);
