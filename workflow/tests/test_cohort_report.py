@@ -83,11 +83,11 @@ class CohortReport(unittest.TestCase):
                         text).group(1)
         cells = re.findall(r"<td[^>]*>(.*?)</td>", row)
         self.assertEqual(cells[2], "116")  # labels found
-        self.assertRegex(cells[4], r"^\d+ \w+ \(\d+ voxels\); ")  # the largest labels, named
+        self.assertRegex(cells[4], r"^\d+ \w+ \(\d+ mm³\); ")  # the largest labels, named
         self.assertEqual(cells[5], "", "a subject of the common size is no outlier")
         # Scaled about the origin, the huge head's hippocampus lies far to the left of the rest.
         huge = re.search(rf'<a href="report/{OUTLIER}.html">.*?</tr>', text).group(0)
-        self.assertRegex(huge, r'<td class="outlier">centre x: \d+ labels')
+        self.assertRegex(huge, r'<td class="outlier">volume: \d+ labels; centre x: \d+ labels')
         page = (self.out / "report" / f"{OUTLIER}.html").read_text()
         self.assertRegex(page, r"outlier in centre x</summary><p>[^<]*37 Hippocampus_L;")
         # In the plot of that label's centre, the huge head alone is marked, and every subject
