@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 corpus=$here/corpus
 export KORALIN_ENV=$here/../share/koralin
 
-mkdir -p "$corpus"/{read_header,octant_axes,branching,chunk_copy,best_label,iterop,label_names,table_request,nifti_import,axes_report}
+mkdir -p "$corpus"/{read_header,octant_axes,branching,chunk_copy,best_label,iterop,label_names,table_request,nifti_import,gzip_range,axes_report}
 
 for kind in scene structure display; do
   "$bin/../tests/bin/write_sample_header" "$kind" "$corpus/read_header/$kind"
@@ -69,3 +69,9 @@ trap 'rm -f "$scene"' EXIT
 "$bin/scene_phantom" torus "$scene" -size 6 6 2 -bits 16 -ramp -value 300 >/dev/null
 "$bin/scene_export" "$scene" -o "$corpus/nifti_import/torus_16bit.nii"
 "$bin/octant_axes" "$scene" 1 -v >"$corpus/axes_report/torus_one_level"
+
+# Compressed contents long enough for the decompressor's stretch: one gzip member, and two.
+text=/usr/share/mricron/templates/aal.nii.txt
+head -c 6000 "$text" | gzip -9 -n >"$corpus/gzip_range/one_member"
+{ head -c 3000 "$text" | gzip -1 -n; head -c 3000 "$text" | gzip -9 -n; } \
+  >"$corpus/gzip_range/two_members"
