@@ -19,12 +19,16 @@ RunSpec iterop_in(const std::string &folder, const std::vector<std::string> &arg
   return spec;
 }
 
+// A 1-bit torus of side x side x slices voxels as in.BIM in folder, made by scene_phantom.
+bool make_torus(const std::string &folder, const std::string &side, const std::string &slices) {
+  RunSpec make = iterop_in(folder, {"torus", "in.BIM", "-size", side, side, slices, "-bits", "1"});
+  make.program = program_path("scene_phantom");
+  return run(make).status == 0;
+}
+
 TEST(ConcurrentIterop, TwoCallsWithDifferentOutputsDoNotDisturbEachOther) {
   TempDir work;
-  RunSpec make =
-      iterop_in(work.path, {"torus", "in.BIM", "-size", "160", "160", "120", "-bits", "1"});
-  make.program = program_path("scene_phantom");
-  ASSERT_EQ(run(make).status, 0);
+  ASSERT_TRUE(make_torus(work.path, "160", "120"));
   const std::vector<std::string> grow = {"in.BIM", "grown.BIM", "+27", "4"};
   const std::vector<std::string> shrink = {"in.BIM", "shrunk.BIM", "-7", "4"};
   ASSERT_EQ(run(iterop_in(work.path, grow)).status, 0);
@@ -54,10 +58,7 @@ TEST(ConcurrentIterop, TwoCallsWithDifferentOutputsDoNotDisturbEachOther) {
 // makes alone or fails with a message, and no result of one is lost to the other's renames.
 TEST(ConcurrentIterop, AnOutputThatIsTheOtherCallsTemporaryNameIsNeverLost) {
   TempDir work;
-  RunSpec make =
-      iterop_in(work.path, {"torus", "in.BIM", "-size", "120", "120", "90", "-bits", "1"});
-  make.program = program_path("scene_phantom");
-  ASSERT_EQ(run(make).status, 0);
+  ASSERT_TRUE(make_torus(work.path, "120", "90"));
   const std::vector<std::string> grow = {"in.BIM", "out.BIM", "+27", "4"};
   const std::vector<std::string> shrink = {"in.BIM", "out_morphTEMP.BIM", "-7", "4"};
   ASSERT_EQ(run(iterop_in(work.path, shrink)).status, 0);
