@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 std::string missing_dictionaries_text() {
   std::string text = "needs the data dictionaries, which are not found in ";
@@ -28,8 +27,13 @@ bool scene_dictionary_found() {
   const char *env = std::getenv("KORALIN_ENV");
   if (env == nullptr)
     return false;
+  // As the library loads it: a FIFO or device there is no dictionary either.
   const std::string path = std::string(env) + "/FILES/SCENE_V1.0.SPC";
-  return access(path.c_str(), R_OK) == 0;
+  FILE *fp = nullptr;
+  if (open_input(path.c_str(), &fp) != InputError::none)
+    return false;
+  std::fclose(fp);
+  return true;
 }
 
 std::string scene_error_text(SceneError error) {

@@ -47,7 +47,8 @@ std::string scene_error_text(SceneError error);
 // "needs the data dictionaries, which are not found in <folder>/FILES (...)".
 std::string missing_dictionaries_text();
 
-// True when KORALIN_ENV names a folder whose FILES/SCENE_V1.0.SPC can be opened.
+// True when KORALIN_ENV names a folder whose FILES/SCENE_V1.0.SPC is a regular file that can be
+// opened.
 bool scene_dictionary_found();
 
 // The scene error for a result of open_output or commit_output.

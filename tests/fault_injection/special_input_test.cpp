@@ -132,7 +132,7 @@ TEST(SpecialInput, TheImageFileOfANiftiPairIsRefusedToo) {
 
 // Every program of the fault suite with its data dictionaries in a folder whose scene
 // dictionary is one of the special files: it ends with a message, or succeeds as it would
-// without them when it reads no header.
+// without them when it reads no header; octant_table and scene_info name the dictionaries.
 TEST(SpecialInput, ASpecialFileAsDataDictionaryEndsEveryRunWithAMessage) {
   TempDir dictionaries;
   const SpecialFiles special(dictionaries.path);
@@ -159,6 +159,9 @@ TEST(SpecialInput, ASpecialFileAsDataDictionaryEndsEveryRunWithAMessage) {
       spec.time_limit = 5;
       const FaultRun done = run(spec);
       EXPECT_EQ(unsound(c, done, work.path, expected), "") << c.name << " with " << path;
+      if (c.program == "octant_table" || c.program == "scene_info") {
+        EXPECT_NE(done.err.find("dictionar"), std::string::npos) << c.name << ": " << done.err;
+      }
     }
   }
 }

@@ -45,9 +45,11 @@ struct Sandbox {
     chmod(bin.file("morph").c_str(), 0755);
   }
 
-  ProgramRun iterop(const std::vector<std::string> &args) const {
+  // The system folders come after bin unless path_tail says otherwise.
+  ProgramRun iterop(const std::vector<std::string> &args,
+                    const std::string &path_tail = ":/usr/bin:/bin") const {
     RunOptions options;
-    options.env = {"PATH=" + bin.path + ":/usr/bin:/bin"};
+    options.env = {"PATH=" + bin.path + path_tail};
     options.cwd = work.path;
     return run_program(ITEROP_BIN, args, options);
   }
@@ -272,12 +274,13 @@ TEST(Iterop, BadCommandLinesGiveTheUsageText) {
 }
 
 TEST(Iterop, MorphMissingFromPathIsAFailureNotACrash) {
+  // PATH holds the sandbox's folder alone: an installed kit's morph must not stand in.
   Sandbox box({}, false);
-  const ProgramRun once = box.iterop({"in.BIM", "out.BIM", "+5", "1"});
+  const ProgramRun once = box.iterop({"in.BIM", "out.BIM", "+5", "1"}, "");
   EXPECT_FALSE(once.signalled);
   EXPECT_NE(once.status, 0);
   EXPECT_EQ(once.err, "");
-  const ProgramRun twice = box.iterop({"in.BIM", "out.BIM", "+5", "2"});
+  const ProgramRun twice = box.iterop({"in.BIM", "out.BIM", "+5", "2"}, "");
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(twice.err, "iterop failed at iteration 1\n");
 }
