@@ -83,7 +83,8 @@ TEST(ConcurrentIterop, AnOutputThatIsTheOtherCallsTemporaryNameIsNeverLost) {
     EXPECT_TRUE(grow_done.status != 0 || read_file(work.file("out.BIM")) == grown) << round;
     EXPECT_TRUE(shrink_done.status != 0 || read_file(work.file("out_morphTEMP.BIM")) == shrunk)
         << round;
-    EXPECT_TRUE(grow_done.status == 0 || shrink_done.status == 0) << round;
+    EXPECT_TRUE(grow_done.status == 0 || shrink_done.status == 0)
+        << round << ": " << grow_done.err << " / " << shrink_done.err;
     for (const auto &entry : std::filesystem::directory_iterator(work.path)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "in.BIM" || name == "out.BIM" || name == "out_morphTEMP.BIM") << name;

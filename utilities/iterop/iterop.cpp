@@ -78,9 +78,15 @@ bool identity_of(const char *path, FileIdentity *identity) {
   struct stat st;
   if (lstat(path, &st) != 0)
     return false;
-  *identity = {static_cast<unsigned long long>(st.st_dev),
-               static_cast<unsigned long long>(st.st_ino)};
+  *identity = {
+      static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+      static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
   return true;
+}
+
+bool same_file(const FileIdentity &a, const FileIdentity &b) {
+  return a.device == b.device && a.inode == b.inode && a.changed_seconds == b.changed_seconds &&
+         a.changed_nanoseconds == b.changed_nanoseconds;
 }
 
 bool exists_as_non_regular(const char *path) {
@@ -98,8 +104,8 @@ IteropOutcome iterate_morph(const IteropRequest &req, const std::string &tempora
       continue;
     }
     struct stat st;
-    FileIdentity last_result;
-    if (stat(req.output, &st) != 0 || !identity_of(req.output, &last_result)) {
+    FileIdentity before{};
+    if (stat(req.output, &st) != 0 || !identity_of(req.output, &before)) {
       outcome.output_missing = true;
       return outcome;
     }
@@ -109,14 +115,19 @@ IteropOutcome iterate_morph(const IteropRequest &req, const std::string &tempora
       outcome.temporary_taken = true;
       return outcome;
     }
+    // Taken again after the rename, which sets the change time; a file put there meanwhile has
+    // another inode, since both existed at once.
+    FileIdentity last_result{};
+    const bool moved = renamed == 0 && identity_of(temporary.c_str(), &last_result) &&
+                       last_result.device == before.device && last_result.inode == before.inode;
     const int status = run_morph(candidates, temporary.c_str(), req.output, req.operation);
     outcome.status |= status;
     ++outcome.runs;
     // The temporary name is touched again only while it holds the last result: another file
     // there, or none, means that the run may have read another program's file.
     FileIdentity now;
-    if (renamed == 0 && (!identity_of(temporary.c_str(), &now) ||
-                         now.device != last_result.device || now.inode != last_result.inode)) {
+    if (renamed == 0 &&
+        (!moved || !identity_of(temporary.c_str(), &now) || !same_file(now, last_result))) {
       outcome.temporary_taken = true;
       return outcome;
     }

@@ -35,13 +35,17 @@ bool input_is_temporary(const char *input, const std::string &temporary);
 // there. Returns 0, or the errno of the failure: EEXIST when something is at to.
 int rename_without_replacing(const char *from, const char *to);
 
-// The identity of the file at path (not following a link): device and inode, or false when
-// nothing is there.
+// The identity of the file at path (not following a link), or false when nothing is there. The
+// change time goes with the inode number, since a number freed by a replaced file is soon given
+// to a new one.
 struct FileIdentity {
   unsigned long long device;
   unsigned long long inode;
+  long long changed_seconds;
+  long long changed_nanoseconds;
 };
 bool identity_of(const char *path, FileIdentity *identity);
+bool same_file(const FileIdentity &a, const FileIdentity &b);
 
 // True when something other than a regular file (a folder, a device, a FIFO) is at path, following
 // links: the renames of the runs would move it away and put a scene in its place.
