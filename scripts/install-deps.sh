@@ -31,9 +31,10 @@ command -v npm >/dev/null || packages+=(npm)
 if [[ ${1:-} == --fuzz ]]; then
   packages+=(clang-16 libclang-rt-16-dev)
 fi
-# The benchmarks' peers: ITK's label statistics, scikit-image's regionprops.
+# The benchmarks' peers: ITK's label statistics, scikit-image's regionprops, libdeflate beside
+# ISA-L and zlib in the decompression floor.
 if [[ ${1:-} == --bench ]]; then
-  packages+=(libinsighttoolkit5-dev python3-skimage)
+  packages+=(libinsighttoolkit5-dev python3-skimage libdeflate-dev)
 fi
 
 missing=()
