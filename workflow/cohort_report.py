@@ -51,6 +51,7 @@ class LabelRow:
     centre: tuple  # world mm
     elongation: float
     flatness: float
+    mean: float  # of the image's values, where the table has them (octant_table --image)
 
     @property
     def key(self):
@@ -71,7 +72,7 @@ def read_table(subject):
     column = "volume_mm3" if unit == "mm³" else "voxels"
     labels = [LabelRow(r["label"] or WHOLE_OBJECT, r["name"], _float(r[column]),
                        (_float(r["x"]), _float(r["y"]), _float(r["z"])), _float(r["elongation"]),
-                       _float(r["flatness"]))
+                       _float(r["flatness"]), _float(r.get("mean")))
               for r in rows if r["sector"] == "0"]
     return rows, labels, unit
 
@@ -208,6 +209,7 @@ _MEASURES = (
     ("centre y", "mm", lambda r: r.centre[1]),
     ("centre z", "mm", lambda r: r.centre[2]),
     ("elongation", "", lambda r: r.elongation),
+    ("mean intensity", "", lambda r: r.mean),  # only where the tables have it
 )
 
 
@@ -514,13 +516,13 @@ def write_subject_page(subject, rows, outliers, pages):
 
 
 _ROW_COLUMNS = ("label", "name", "level", "sector", "voxels", "volume_mm3", "x", "y", "z", "scale",
-                "elongation", "flatness")
+                "elongation", "flatness", "mean", "sd", "median")
 
 
 def _rows_table(rows):
     if not rows:
         return []
-    columns = [c for c in _ROW_COLUMNS if c in rows[0]]
+    columns = [c for c in _ROW_COLUMNS if any(r.get(c) for r in rows)]
     numeric = set(columns) - {"name", "sector"}
     return ["<table><tr>" + "".join(f"<th>{c}</th>" for c in columns) + "</tr>",
             *("<tr>" + "".join(_cell(r[c], c in numeric) for c in columns) + "</tr>"
