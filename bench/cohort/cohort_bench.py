@@ -3,8 +3,9 @@
 N synthetic subjects (a 48x56x48 scan of three ellipsoids and its label map of three labels) are
 made in a temporary folder. The shell loop runs each subject's programs one after the other, the
 subjects spread over the same number of cores with xargs -P; koralin_cohort runs the same
-cohort through its engine. The engine's overhead is its time less the loop's. Then the time for
-koralin_cohort to plan (a dry run) a cohort of 10,000 subjects.
+cohort through its engine (the participant level). The engine's overhead is its time less the
+loop's. The group level (the table and the report, which the loop does not make) is timed apart.
+Then the time for koralin_cohort to plan (a dry run) a cohort of 10,000 subjects.
 
     cohort_bench.py BIN [--cores 8] [--sizes 200 2000] [--plan 10000]
 """
@@ -96,16 +97,17 @@ def main():
         # Forty distinct subjects, repeated: every subject still runs all its steps.
         distinct = [make_subject(root / "scans", i) for i in range(40)]
         print(f"{'subjects':>9} {'loop s':>8} {'engine s':>9} {'overhead s':>11} "
-              f"{'overhead / loop':>16}   ({args.cores} cores)")
+              f"{'overhead / loop':>16} {'group s':>8}   ({args.cores} cores)")
         for size in args.sizes:
             subjects = [distinct[i % len(distinct)] for i in range(size)]
             sheet = root / f"cohort{size}.csv"
             write_sheet(sheet, subjects)
             loop = shell_loop(bin_dir, subjects, root / f"loop{size}", args.cores)
-            engine = timed([str(cohort), str(sheet), str(root / f"engine{size}"),
-                            "--cores", str(args.cores)])
+            out = str(root / f"engine{size}")
+            engine = timed([str(cohort), str(sheet), out, "participant", "--cores", str(args.cores)])
+            group = timed([str(cohort), str(sheet), out, "group"])
             print(f"{size:>9} {loop:>8.2f} {engine:>9.2f} {engine - loop:>11.2f} "
-                  f"{(engine - loop) / loop:>16.2f}", flush=True)
+                  f"{(engine - loop) / loop:>16.2f} {group:>8.2f}", flush=True)
         sheet = root / f"plan{args.plan}.csv"
         write_sheet(sheet, [distinct[i % len(distinct)] for i in range(args.plan)])
         plan = timed([str(cohort), str(sheet), str(root / "plan"), "--dry-run"])
