@@ -39,7 +39,17 @@ _COLUMNS = {
                       "near 0 the numbering of the sector's children is fragile", None),
     "axes_degenerate": ("1 where two eigenvalues are equal and the axes in their plane are a "
                         "valid pair but no property of the object, else 0", None),
+    "volume_mm3": ("voxels times the voxel's volume", "mm^3"),
+    "mean": ("mean of a second image's values over the sector's voxels", None),
+    "sd": ("population standard deviation of the second image's values", None),
+    "min": ("smallest of the second image's values", None),
+    "max": ("largest of the second image's values", None),
+    "median": ("median of the second image's values", None),
 }
+for _c in "xyz":
+    _COLUMNS[f"{_c}min"] = (f"smallest world {_c} of the sector's voxel centres", _MM)
+    _COLUMNS[f"{_c}max"] = (f"largest world {_c} of the sector's voxel centres", _MM)
+    _COLUMNS[f"w{_c}"] = (f"centre weighted by the second image's values, world {_c}", _MM)
 for _axis in "123":
     for _c in "xyz":
         _COLUMNS[f"a{_axis}{_c}"] = (f"principal axis {_axis} (of l{_axis}), world {_c} component",
