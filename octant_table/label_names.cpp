@@ -2,9 +2,7 @@
 
 #include "input_file.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 namespace {
@@ -39,9 +37,7 @@ bool read_label_names(const char *path, std::map<int, std::string> *names, std::
   int system_error = 0;
   if (const InputError read = read_input_text(path, kLargestNamesFile, &text, &system_error);
       read != InputError::none) {
-    *why = read == InputError::cannot_open || read == InputError::cannot_read
-               ? std::strerror(system_error)
-               : input_error_text(read);
+    *why = input_error_reason(read, system_error);
     return false;
   }
   std::istringstream in(text);

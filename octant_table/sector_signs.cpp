@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 namespace {
@@ -77,9 +76,7 @@ bool read_reference_axes(const char *path, ReferenceAxes *axes, std::string *why
   int system_error = 0;
   if (const InputError read = read_input_text(path, kLargestReferenceTable, &text, &system_error);
       read != InputError::none) {
-    *why = read == InputError::cannot_open || read == InputError::cannot_read
-               ? std::strerror(system_error)
-               : input_error_text(read);
+    *why = input_error_reason(read, system_error);
     return false;
   }
   std::istringstream in(text);

@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,4 +84,10 @@ InputError read_input_text(const char *path, std::size_t limit, std::string *tex
   }
   std::fclose(fp);
   return error;
+}
+
+std::string input_error_reason(InputError error, int system_error) {
+  if (error == InputError::cannot_open || error == InputError::cannot_read)
+    return std::strerror(system_error);
+  return input_error_text(error);
 }

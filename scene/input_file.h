@@ -28,3 +28,7 @@ InputError open_input(const char *path, FILE **fp, int *system_error = nullptr);
 // past limit while it is read is refused too.
 InputError read_input_text(const char *path, std::size_t limit, std::string *text,
                            int *system_error = nullptr);
+
+// The reason for an error of open_input or read_input_text, to follow the file's name in a
+// message: the system's words where a call failed, input_error_text otherwise.
+std::string input_error_reason(InputError error, int system_error);
