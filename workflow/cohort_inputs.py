@@ -154,6 +154,7 @@ def _read_sheet(path, selection):
         if needed not in columns:
             raise CohortError(f"{path}: no '{needed}' column (the sheet needs subject and image)")
     base = path.absolute().parent
+    maps = _label_map_index(selection.labels_dir) if selection.labels_dir else {}
     extra = [c for c in columns if c and c not in _SCAN_COLUMNS]
     cohort = Cohort([], participant_columns=extra)
     for line, values in enumerate(rows, start=2):
@@ -174,8 +175,7 @@ def _read_sheet(path, selection):
         note = ""
         if not labels and selection.labels_dir:
             try:
-                labels, names, note = _derivative_labels(Path(selection.labels_dir), subject,
-                                                         session)
+                labels, names, note = _derivative_labels(maps, subject, session)
             except _Ambiguous as error:
                 cohort.rejected.append(Rejected(cell["subject"], f"line {line}: {error}"))
                 continue
@@ -243,7 +243,7 @@ def _anat_folders(root):
 
 def _read_bids(root, selection):
     """One subject per `*_T1w` image of sub-*/anat or sub-*/ses-*/anat, named by its entities."""
-    labels_dir = Path(selection.labels_dir) if selection.labels_dir else root / "derivatives"
+    maps = _label_map_index(selection.labels_dir or root / "derivatives")
     cohort = _read_participants(root)
     for _, anat in _anat_folders(root):
         files = _files(anat)
@@ -265,7 +265,7 @@ def _read_bids(root, selection):
             try:
                 labels, names, note = _label_map(anat, files, name)
                 if not labels:
-                    labels, names, note = _derivative_labels(labels_dir, subject, session)
+                    labels, names, note = _derivative_labels(maps, subject, session)
             except _Ambiguous as error:
                 cohort.rejected.append(Rejected(name, str(error)))
                 continue
@@ -286,10 +286,10 @@ def _label_map(anat, files, prefix):
     return str(anat / maps[0]), _lookup_for(anat, maps[0]), f"label map {maps[0]}"
 
 
-def _derivative_labels(labels_dir, subject, session):
-    """A label map of the subject (and session) anywhere in a derivatives folder, matched by its
-    entities: the same sub and ses, any desc, nothing else."""
-    found = []
+def _label_map_index(labels_dir):
+    """The label maps of a derivatives folder by (sub, ses), read once for the whole cohort: a
+    `*_dseg.nii[.gz]` whose entities are sub, ses and desc only. Linked folders are not entered."""
+    index = {}
     for root, folders, files in os.walk(labels_dir):
         folders[:] = sorted(f for f in folders if not os.path.islink(os.path.join(root, f)))
         for f in sorted(files):
@@ -297,10 +297,16 @@ def _derivative_labels(labels_dir, subject, session):
             if stem is None:
                 continue
             entities, suffix = _entities(stem)
-            if (suffix == "dseg" and entities.get("sub") == subject
-                    and entities.get("ses", "") == session
-                    and set(entities) <= {"sub", "ses", "desc"}):
-                found.append(Path(root) / f)
+            if suffix == "dseg" and "sub" in entities and set(entities) <= {"sub", "ses", "desc"}:
+                scan = (entities["sub"], entities.get("ses", ""))
+                index.setdefault(scan, []).append(Path(root) / f)
+    return index
+
+
+def _derivative_labels(index, subject, session):
+    """The label map of the subject (and session) in a derivatives folder's index, its lookup
+    table and a note of where it came from; ambiguous when there are several."""
+    found = index.get((subject, session), [])
     if len(found) > 1:
         raise _Ambiguous("more than one label map: " + ", ".join(str(p) for p in found))
     if not found:
