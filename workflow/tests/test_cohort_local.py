@@ -148,6 +148,14 @@ class LocalCohort(unittest.TestCase):
             self.assertEqual(read_rows(out / "cohort.csv"), read_rows(self.out / "cohort.csv"))
             self.assertEqual({p: p.stat().st_mtime_ns for p in made}, made)
 
+    def test_a_dry_run_plans_one_job_a_subject_and_runs_none(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = Path(folder) / "out"
+            planned = run_cohort(self.sheet, out, "--dry-run", "--keep-going")
+            self.assertEqual(planned.returncode, 0, planned.stderr[-3000:])
+            self.assertRegex(planned.stdout + planned.stderr, r"subject\s+5\s")
+            self.assertEqual(list(out.glob("sub-*")), [])
+
     def test_without_keep_going_a_bad_scan_stops_the_run_with_no_report(self):
         with tempfile.TemporaryDirectory() as folder:
             sheet = Path(folder) / "sheet.csv"
