@@ -23,6 +23,7 @@ KIND_MAY_USE = {
     "tool": {"format", "library", "version", "cli"},
     "binding": {"format", "library", "octant_table"},
     "harness": set(),
+    "test_support": {"format", "library", "harness"},
     "suite": {"harness", "version", "cli"},
     "version": {"cli"},
     "cli": set(),
@@ -34,15 +35,11 @@ COMPONENT_MAY_USE = {
     "octant_axes": {"format", "octant_core", "version", "cli"},
 }
 
-# Arrows the tree still has and means to lose, each with the headers it may reach, so that no
-# further one creeps in: octant_table reads its scene with octant_axes's reader, the Python module
-# takes the header fields from scene_info's printer, scene_view reads label names with
-# octant_table's reader, and octant_table's tests share two helpers of octant_axes's tests.
+# Arrows the tree still has, each with the headers it may reach, so that no further one creeps in:
+# octant_table reads its scene with octant_axes's reader and takes the world frame from its
+# report (docs/architecture.md says why they stay).
 KNOWN_EXCEPTIONS = {
     ("octant_table", "octant_axes"): {"read_scene.h", "report.h", "slice_reads.h"},
-    ("python", "tools/scene_info"): {"field_printer.h"},
-    ("tools/scene_view", "octant_table"): {"label_names.h"},
-    ("octant_table/tests", "octant_axes/tests"): {"eigen_triad_check.h", "test_scene.h"},
 }
 
 SOURCE_ENDINGS = (".c", ".cc", ".cpp", ".h", ".hpp", ".h.in")
@@ -59,7 +56,8 @@ def component_of(path, core):
         return "version", "version"
     if top == "tests":
         name = "/".join(parts[:2])
-        return name, "harness" if name in ("tests/harness", "tests/support") else "suite"
+        kinds = {"tests/harness": "harness", "tests/support": "test_support"}
+        return name, kinds.get(name, "suite")
     if top in ("fuzz", "bench"):
         return owner, "support"
     if top == "packaging":
@@ -99,7 +97,8 @@ def may_use(source, source_kind, target, target_kind, header, format_headers):
         # A component's tests reach its internals, make fixtures with the libraries and the
         # harness, and use whatever the component may.
         owner = source[: -len("/tests")]
-        if target == owner or target_kind in ("harness", "format", "library", "version", "cli"):
+        if target == owner or target_kind in ("harness", "test_support", "format", "library",
+                                              "version", "cli"):
             return True
         owner_kind = component_of(owner + "/x", set())[1]
         return may_use(owner, owner_kind, target, target_kind, header, format_headers)

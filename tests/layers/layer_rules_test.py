@@ -38,6 +38,7 @@ TREE = {
     "target_link_libraries(morph_core PUBLIC scene_file)\n",
     "tools/scene_view/view.h": "",
     "tests/harness/run_program.h": "",
+    "tests/support/test_scene.h": '#include "moments.h"\n',
     "packaging/koralin_version.h.in": '#include "close_stdout.h"\n',
     "cli/close_stdout.h": "",
     "packaging/CMakeLists.txt": "install(FILES ${imagelib_dir}/imagelib.h DESTINATION include)\n",
@@ -60,6 +61,8 @@ CASES = [
     ("octant_axes/report.cpp", '#include "close_stdout.h"\n', False),  # what every program shares
     ("scene/scene_file.cpp", '#include "close_stdout.h"\n', True),
     ("cli/close_stdout.h", '#include "scene_file.h"\n', True),
+    ("octant_axes/tests/report_test.cpp", '#include "test_scene.h"\n', False),  # shared helpers
+    ("tests/support/test_scene.h", '#include "report.h"\n', True),
     ("octant_table/table_rows.cpp", '#include "read_scene.h"\n', False),  # a known exception
     ("octant_table/table_rows.cpp", '#include "landmark_image.h"\n', True),
     ("tools/morph/main.cpp", '#include "binding.h"\n', True),
