@@ -3,6 +3,7 @@
 #include "imagelib.h"
 
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -32,7 +33,9 @@ bool read_view_scene(const std::string &path, ViewScene *scene, std::string *err
     *error = path + " is not a regular file";
     return false;
   }
-  FileHeader header;
+  FileHeader header{};
+  // The header's lists are ours once read; whatever the outcome they go with it.
+  const std::unique_ptr<FileHeader, void (*)(FileHeader *)> release(&header, KFreeHeader);
   int header_result = 0;
   const SceneError rc = read_scene(path.c_str(), &header, &header_result, &scene->grid);
   if (rc == SceneError::not_a_scene && header_result == K_NO_MEMORY) {
