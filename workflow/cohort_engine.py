@@ -111,6 +111,8 @@ def _live_runs(runs):
     dead one are removed."""
     live = []
     for folder in sorted(runs.iterdir()):
+        if not (folder / "folders.json").exists():
+            continue  # a run that has not taken its lock yet
         try:
             with open(folder / "lock", encoding="utf-8") as lock:
                 if _try_lock(lock, fcntl.LOCK_EX):
@@ -119,7 +121,7 @@ def _live_runs(runs):
             with open(folder / "folders.json", encoding="utf-8") as f:
                 live.append((folder.name, set(json.load(f))))
         except (OSError, ValueError):
-            continue  # a run just starting or just ending
+            continue  # a run just ending
     return live
 
 
