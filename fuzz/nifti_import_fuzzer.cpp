@@ -1,8 +1,8 @@
 // Arbitrary bytes as the NIfTI file of `scene_import --nifti FILE --bits 16`: the header checks,
-// the world, the voxel reads and the conversion, through the tool's own reader. The NIfTI
-// library tells the kind of file by its name, so the input is a file `in.nii` in a folder of
-// this process's own, removed at exit.
-#include "import_voxels.h"
+// the world, the voxel reads and the conversion, through the scene layer's reader that the tool
+// calls. The NIfTI library tells the kind of file by its name, so the input is a file `in.nii` in a
+// folder of this process's own, removed at exit.
+#include "nifti_scene.h"
 
 #include <unistd.h>
 
@@ -36,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FILE *out = std::fopen(input_path.c_str(), "wb");
   if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0)
     std::abort();
-  ImportRequest req{};
-  req.source = ImportSource::nifti;
-  req.input = input_path.c_str();
-  req.output = "unused";
-  req.conversion = ImportConversion::depth;
+  NiftiRequest req = voxels_as_stored(input_path.c_str());
   req.bits = 16;
   ImportedScene scene;
   std::string mapping, why;

@@ -29,6 +29,7 @@ constexpr FailureRow kFailures[] = {
     {Failure::cannot_write_data, "Could not write data\n", -1},
     {Failure::cannot_write_report, "Could not write the report\n", -1},
     {Failure::unexpected_exception, "Unexpected failure\n", -1},
+    {Failure::nifti_input, "This is a NIfTI file: import it with scene_import\n", -1},
 };
 
 // Each row sits at its failure's number, so a lookup is an index.

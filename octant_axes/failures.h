@@ -20,6 +20,7 @@ enum class Failure {
   cannot_write_data,    // the landmark data cannot be written
   cannot_write_report,  // standard output does not take the whole report
   unexpected_exception, // something was thrown that no step expects
+  nifti_input,          // the scene's header cannot be read and its name is a NIfTI file's
 };
 
 // Prints the message of failure f on standard error and returns its exit status; for

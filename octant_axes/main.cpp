@@ -5,6 +5,7 @@
 
 #include "close_stdout.h"
 #include "koralin_version.h"
+#include "nifti_name.h"
 #include "octant_axes.h"
 
 constexpr const char *help =
@@ -37,6 +38,9 @@ int main(int argc, char **argv) {
     return report_failure(Failure::usage);
   Scene scene;
   Failure f = run_octant_axes(req, &scene, stdout);
+  // A NIfTI file has no header of the format: the user is pointed to the import.
+  if (f == Failure::bad_header && has_nifti_name(req.in_path))
+    f = Failure::nifti_input;
   if (close_stdout() != 0 && f == Failure::none)
     f = Failure::cannot_write_report;
   return report_failure(f);

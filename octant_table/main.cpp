@@ -5,6 +5,8 @@
 #include "imagelib.h"
 #include "koralin_version.h"
 #include "label_names.h"
+#include "nifti_name.h"
+#include "nifti_scene.h"
 #include "output_file.h"
 #include "table_objects.h"
 #include "table_output.h"
@@ -41,10 +43,21 @@ static int run(const TableRequest &req) {
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
   std::vector<Sector>().swap(tree.sectors); // only the numbering is used: each object has its own
+  // A NIfTI file is read as the scene scene_import makes of it; messages still name the file.
+  SceneOfNifti nifti;
+  const char *scene_path = req.scene;
+  if (has_nifti_name(req.scene)) {
+    std::string warning;
+    if (!scene_of_nifti(voxels_as_stored(req.scene), &nifti, &warning, &why))
+      return fail(req.scene, why);
+    if (!warning.empty())
+      std::fprintf(stderr, "octant_table: %s: %s\n", req.scene, warning.c_str());
+    scene_path = nifti.path.c_str();
+  }
   // One object needs only its own rows; labels are found slice by slice as the slices are read.
   TableScene scene;
   const KeptVoxels kept = req.by_label ? KeptVoxels::none : KeptVoxels::object_rows;
-  if (!read_table_scene(req.scene, kept, &scene, &why))
+  if (!read_table_scene(scene_path, kept, &scene, &why))
     return fail(req.scene, why);
   // The image is read while the labels are found, and checked once it is wanted.
   TableScene image;
@@ -68,7 +81,7 @@ static int run(const TableRequest &req) {
   std::vector<TableObject> objects;
   if (req.by_label) {
     LabelSlices slices;
-    if (!open_label_slices(req.scene, scene, &slices, &why))
+    if (!open_label_slices(scene_path, scene, &slices, &why))
       return fail(req.scene, why);
     const int threads =
         label_pass_threads(scene.geometry, slices.bytes_per_voxel, usable_processors());

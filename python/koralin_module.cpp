@@ -6,6 +6,7 @@
 #include "label_names.h"
 #include "label_runs.h"
 #include "new_scene_header.h"
+#include "nifti_scene.h"
 #include "nifti_world.h"
 #include "quiet_stderr.h"
 #include "scene_file.h"
@@ -394,8 +395,8 @@ SceneWorld world_of_parts(const std::vector<double> &origin, const std::vector<d
 }
 
 // The world of the voxels of a NIfTI-1, NIfTI-2 or Analyze header (its bytes as the file holds
-// them) and its space, as scene_import takes them.
-py::tuple nifti_header_world(const py::bytes &header) {
+// them) and its space, as scene_import takes them: every volume as a stack, or volume alone.
+py::tuple nifti_header_world(const py::bytes &header, int volume) {
   const std::string bytes = header;
   nifti_image *nim = nullptr;
   {
@@ -423,6 +424,11 @@ py::tuple nifti_header_world(const py::bytes &header) {
   nifti_image_free(nim);
   if (!placed)
     throw DataProblem("the image " + why);
+  const auto volumes = static_cast<long long>(world.world.stack_slices.size());
+  if (!volume_exists(volumes, volume, &why))
+    throw DataProblem("the image " + why);
+  if (volume >= 0 && volumes > 1)
+    keep_volume_world(volume, &world.world);
   return py::make_tuple(world.world, world.space);
 }
 
@@ -536,7 +542,7 @@ PYBIND11_MODULE(_koralin, m) {
       });
   m.def("world_from_affine", &world_from_affine, py::arg("affine"), py::arg("stack_slices"),
         py::arg("stack_spacing"));
-  m.def("nifti_header_world", &nifti_header_world, py::arg("header"));
+  m.def("nifti_header_world", &nifti_header_world, py::arg("header"), py::arg("volume") = -1);
   m.def("nifti_header_of", &nifti_header_of, py::arg("world"), py::arg("space"), py::arg("width"),
         py::arg("height"), py::arg("bits"));
   m.def("load_scene", &load_scene, py::arg("path"));

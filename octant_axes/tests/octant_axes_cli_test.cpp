@@ -302,6 +302,8 @@ struct FailureCase {
 
 TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
   TempDir dir;
+  const std::string nifti = dir.file("brain.nii.gz");
+  write_file(nifti, std::string(352, '\0')); // no header of the format: only scene_import reads it
   SceneFixture good;
   make_scene_fixture(4, 4, 3, 8, &good);
   set_voxel(&good, 1, 2, 1, 9);
@@ -375,6 +377,7 @@ TEST(OctantAxesCli, EveryFailureHasItsMessageAndStatus) {
       {"output a full device", {scene, "2", "/dev/full"}, "Could not write data\n", 255},
       {"level image too big", {dir.file("huge"), "1"}, "Out of memory.\n", 1},
       {"all voxels 0", {empty, "2"}, "Object is empty!\n", 1},
+      {"a NIfTI file", {nifti, "1"}, "This is a NIfTI file: import it with scene_import\n", 255},
   };
   for (const FailureCase &c : cases) {
     const ProgramRun run = octant_axes(c.args);

@@ -27,9 +27,12 @@ for needed in usr/share/koralin/FILES/SCENE_V1.0.SPC usr/include/koralin/imageli
   usr/share/doc/koralin/examples/slurm-one-node.sh; do
   [[ -e $work/root/$needed ]] || { echo "the package lacks /$needed"; status=1; }
 done
-# Programs of the unpacked root find the root's dictionaries, with nothing set.
+# Programs of the unpacked root find the root's dictionaries, with nothing set; a NIfTI atlas
+# goes straight in where Debian's mricron-data is installed.
 "$work/root/usr/bin/scene_phantom" ellipsoid "$work/e.scene" -size 12 10 8 > /dev/null
-got=$(env -i PATH=/usr/bin:/bin "$work/root/usr/bin/octant_table" "$work/e.scene" --labels 2>&1) ||
+atlas=/usr/share/mricron/templates/aal.nii.gz
+[[ -r $atlas ]] || atlas=$work/e.scene
+got=$(env -i PATH=/usr/bin:/bin "$work/root/usr/bin/octant_table" "$atlas" --labels 2>&1) ||
   { echo "octant_table without KORALIN_ENV failed: $got"; status=1; }
 grep -q 'KORALIN_ENV="/usr/share/koralin"' "$work/root/usr/share/koralin/koralin-env.sh" ||
   { echo "koralin-env.sh does not name /usr"; status=1; }
@@ -46,7 +49,7 @@ fi
 installed_check() {
   dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; dpkg --purge koralin > /dev/null 2>&1 || true; return 1; }
   local got
-  got=$(cd "$work" && env -i PATH=/usr/bin:/bin octant_table e.scene --labels 2>&1) ||
+  got=$(cd "$work" && env -i PATH=/usr/bin:/bin octant_table "$atlas" --labels 2>&1) ||
     { echo "installed octant_table without KORALIN_ENV failed: $got"; status=1; }
   if [[ -d /usr/lib/python3/dist-packages/koralin ]]; then
     got=$(cd / && env -i PATH=/usr/bin:/bin python3 -c 'import koralin; print(koralin.__file__)' 2>&1) ||

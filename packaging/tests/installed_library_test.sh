@@ -46,7 +46,9 @@ got=$(LD_LIBRARY_PATH=$libdir "$work/scene_size_pc" "$work/e.scene")
 # A prefix moved as a whole: its programs find their dictionaries from their own folder, in an
 # environment that names nothing of the kit.
 mv "$work/prefix" "$work/moved"
-got=$(env -i PATH=/usr/bin:/bin "$work/moved/bin/octant_table" "$work/e.scene" --labels 2>&1) ||
+atlas=/usr/share/mricron/templates/aal.nii.gz
+[[ -r $atlas ]] || atlas=$work/e.scene
+got=$(env -i PATH=/usr/bin:/bin "$work/moved/bin/octant_table" "$atlas" --labels 2>&1) ||
   { echo "octant_table of a moved prefix failed: $got"; exit 1; }
 [[ $got == label,* ]] || { echo "octant_table of a moved prefix printed: $got"; exit 1; }
 echo "installed library works through CMake and pkg-config; a moved prefix finds its dictionaries"

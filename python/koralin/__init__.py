@@ -184,25 +184,30 @@ def save(path: PathLike, data: Union[np.ndarray, Scene], affine: Optional[np.nda
     _koralin.save_scene(os.fspath(path), _stacked(data)[0], bits, world, space, description)
 
 
-def from_nifti(img) -> Scene:
+def from_nifti(img, volume: Optional[int] = None) -> Scene:
     """A Scene of a nibabel image whose voxels are whole numbers that fit 16 bits.
 
     The voxels are placed by the image's header as scene_import places them: the sform, else the
     qform, else (no orientation codes, with a UserWarning) the pixel sizes alone with voxel
-    (0, 0, 0) at the origin; lengths in millimetres whatever unit the header names.
+    (0, 0, 0) at the origin; lengths in millimetres whatever unit the header names. A 4-D image's
+    volumes are the stacks of a 4-D scene, or volume=N takes volume N alone, as
+    scene_import --volume N does.
     """
     if not (hasattr(img, "dataobj") and hasattr(img, "header")):
         raise TypeError(f"from_nifti takes a nibabel image, such as nibabel.load(path), "
                         f"not {_kind(img)}")
+    world, space = _koralin.nifti_header_world(img.header.binaryblock,
+                                               -1 if volume is None else int(volume))
     values = np.asanyarray(img.dataobj)
     if values.ndim not in (3, 4):
         raise DataError("only 3-D and 4-D NIfTI images become scenes here")
+    if volume is not None and values.ndim == 4:
+        values = values[..., int(volume)]
     if values.dtype not in _BITS_OF_DTYPE:
         whole = np.all(np.isfinite(values)) and np.all(values == np.round(values))
         if not whole or values.min() < 0 or values.max() > 65535:
             raise DataError("the image holds values that a scene of 16 bits cannot")
         values = values.astype(np.uint8 if values.max() <= 255 else np.uint16)
-    world, space = _koralin.nifti_header_world(img.header.binaryblock)
     if space == 0:
         warnings.warn("the image " + _koralin.no_orientation_warning, UserWarning, stacklevel=2)
     return _scene_of(np.asfortranarray(values), world, space)

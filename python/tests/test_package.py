@@ -91,3 +91,20 @@ def test_names_of_another_atlas_are_warned_of():
         warnings.simplefilter("error")
         koralin.octant_table(data, labels=True, names={7: "seven", 9: "nine"})
         koralin.octant_table(data, labels=[7], names={v: f"n{v}" for v in range(1, 40)})
+
+
+def test_one_volume_of_a_4d_image_is_the_scene_scene_import_makes_of_it(tmp_path, program):
+    nib = pytest.importorskip("nibabel")
+    volumes = np.zeros((6, 5, 4, 3), np.uint8)
+    for t in range(3):
+        volumes[1:4, 1:3, 1:3, t] = t + 1
+    affine = np.diag([1.5, 2.0, 2.5, 1.0])
+    affine[:3, 3] = [-10, 20, -5]
+    path = tmp_path / "series.nii.gz"
+    nib.save(nib.Nifti1Image(volumes, affine), path)
+    program("scene_import", "--nifti", path, "--bits", "8", "--volume", 2, "-o", tmp_path / "v.IM0")
+    scene = koralin.from_nifti(nib.load(path), volume=2)
+    assert scene == koralin.load(tmp_path / "v.IM0")
+    np.testing.assert_array_equal(scene.data, volumes[..., 2])
+    with pytest.raises(koralin.DataError, match="has 3 volumes: there is no volume 3"):
+        koralin.from_nifti(nib.load(path), volume=3)

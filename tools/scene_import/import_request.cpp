@@ -9,11 +9,12 @@ const char *const kImportUsage =
     "Usage: scene_import --raw FILE --size X Y Z --bits 1|8|16 [--pixel W H] [--spacing S]\n"
     "                    [--big-endian] -o OUT\n"
     "       scene_import --nifti FILE (--bits 8|16 [--rescale LOW HIGH] | --label L |\n"
-    "                    --threshold T) -o OUT\n"
+    "                    --threshold T) [--volume N] -o OUT\n"
     " raw voxels: x fastest, then rows, then slices, no header; one byte per voxel for 1 bit\n"
     " (0 or 1) and 8 bits, two bytes for 16 bits, little-endian unless --big-endian\n"
     " NIfTI: the scene's domain is the file's world geometry (sform, else qform, else pixel\n"
-    " sizes); --rescale maps LOW..HIGH linearly onto the depth's range, rounded and clipped\n";
+    " sizes); --rescale maps LOW..HIGH linearly onto the depth's range, rounded and clipped;\n"
+    " a 4-D file's volumes become the stacks of a 4-D scene, or --volume N (from 0) imports one\n";
 
 namespace {
 
@@ -28,7 +29,8 @@ bool read_double(const char *text, double *value) {
 
 // The options seen so far, so that a repeated or foreign one can be refused.
 struct Seen {
-  bool raw, nifti, size, bits, pixel, spacing, big_endian, label, threshold, output, rescale;
+  bool raw, nifti, size, bits, pixel, spacing, big_endian, label, threshold, output, rescale,
+      volume;
 };
 
 enum Option {
@@ -42,6 +44,7 @@ enum Option {
   rescale,
   label,
   threshold,
+  volume,
   help,
   version
 };
@@ -56,6 +59,7 @@ const option kOptions[] = {{"raw", required_argument, nullptr, Option::raw},
                            {"rescale", required_argument, nullptr, Option::rescale},
                            {"label", required_argument, nullptr, Option::label},
                            {"threshold", required_argument, nullptr, Option::threshold},
+                           {"volume", required_argument, nullptr, Option::volume},
                            {"help", no_argument, nullptr, Option::help},
                            {"version", no_argument, nullptr, Option::version},
                            {nullptr, 0, nullptr, 0}};
@@ -118,6 +122,8 @@ bool take_option(int c, int argc, char **argv, ImportRequest *req, Seen *seen) {
     req->rescale = true;
     return once(&seen->rescale) && read_doubles(argc, argv, 2, req->range) &&
            req->range[0] < req->range[1];
+  case Option::volume:
+    return once(&seen->volume) && read_ints(argc, argv, 1, &req->volume, 0, 32766);
   case Option::label:
   case Option::threshold:
     return once(c == Option::label ? &seen->label : &seen->threshold) &&
@@ -142,6 +148,7 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
                        false,
                        false,
                        {0, 0},
+                       -1,
                        nullptr};
   Seen seen{};
   opterr = 0;
@@ -162,7 +169,8 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
     return false;
   if (seen.raw) {
     req->source = ImportSource::raw;
-    return seen.size && seen.bits && !seen.label && !seen.threshold && !seen.rescale;
+    return seen.size && seen.bits && !seen.label && !seen.threshold && !seen.rescale &&
+           !seen.volume;
   }
   req->source = ImportSource::nifti;
   if (seen.size || seen.pixel || seen.spacing || seen.big_endian)
@@ -178,4 +186,10 @@ bool parse_import_request(int argc, char **argv, ImportRequest *req) {
   req->conversion = seen.label ? ImportConversion::label : ImportConversion::threshold;
   req->bits = 1;
   return true;
+}
+
+NiftiRequest nifti_request_of(const ImportRequest &req) {
+  return NiftiRequest{req.input, req.conversion, req.bits,
+                      req.level, req.rescale,    {req.range[0], req.range[1]},
+                      req.volume};
 }

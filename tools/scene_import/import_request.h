@@ -1,14 +1,9 @@
 // The command line of scene_import.
 #pragma once
 
-enum class ImportSource { raw, nifti };
+#include "nifti_scene.h"
 
-// How NIfTI voxel values become scene voxels.
-enum class ImportConversion {
-  depth,     // kept as they are, in a scene of the given bits; values that do not fit are refused
-  label,     // 1 where the value equals the label, else 0, in a 1-bit scene
-  threshold, // 1 where the value is at least the threshold, else 0, in a 1-bit scene
-};
+enum class ImportSource { raw, nifti };
 
 struct ImportRequest {
   ImportSource source;
@@ -23,12 +18,14 @@ struct ImportRequest {
   bool big_endian; // raw 16-bit voxels: most significant byte first
   bool rescale;    // NIfTI with --bits: values mapped linearly from range onto the depth's range
   double range[2]; // the values that become 0 and the depth's largest value, range[0] < range[1]
+  int volume;      // NIfTI: --volume N, the one volume of a 4-D file to import; -1 for all
   const char *info_option; // "--help" or "--version" when one was given anywhere, else nullptr
 };
 
 // Fills *req from the command line: either
 //   --raw FILE --size X Y Z --bits 1|8|16 [--pixel W H] [--spacing S] [--big-endian] -o OUT
-//   --nifti FILE (--bits 8|16 [--rescale LOW HIGH] | --label L | --threshold T) -o OUT
+//   --nifti FILE (--bits 8|16 [--rescale LOW HIGH] | --label L | --threshold T) [--volume N]
+//           -o OUT
 // with the options in any order, each at most once; --help or --version anywhere makes the rest
 // irrelevant. Returns false, printing nothing, for anything
 // else: a missing or repeated option, a number that does not read or is out of range, or an

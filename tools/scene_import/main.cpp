@@ -12,31 +12,12 @@
 
 namespace {
 
-// The scene's header: its world, value range and a description naming the source and its space.
-SceneLayout layout_of(const ImportedScene &scene, const char *input) {
-  const SceneVolume &v = scene.volume;
-  const VoxelStats stats = voxel_stats(v);
-  const std::string source = input;
-  SceneLayout layout{v.width,
-                     v.height,
-                     v.slices,
-                     v.bits,
-                     0,
-                     0,
-                     0,
-                     float(stats.smallest),
-                     float(stats.largest),
-                     "imported from " + source.substr(source.rfind('/') + 1) +
-                         (scene.space.empty() ? "" : ", " + scene.space)};
-  layout.world = scene.world;
-  return layout;
-}
-
 int import_scene(const ImportRequest &req) {
   ImportedScene scene{};
   std::string why, mapping;
-  const bool read = req.source == ImportSource::raw ? read_raw_scene(req, &scene, &why)
-                                                    : read_nifti_scene(req, &scene, &mapping, &why);
+  const bool read = req.source == ImportSource::raw
+                        ? read_raw_scene(req, &scene, &why)
+                        : read_nifti_scene(nifti_request_of(req), &scene, &mapping, &why);
   if (!read) {
     std::fprintf(stderr, "scene_import: %s: %s\n", req.input, why.c_str());
     return 1;
@@ -53,7 +34,7 @@ int import_scene(const ImportRequest &req) {
     }
   }
   SceneHeaderStore store;
-  const FileHeader header = make_scene_header(layout_of(scene, req.input), &store);
+  const FileHeader header = make_scene_header(import_layout(scene, req.input), &store);
   int system_error = 0;
   const SceneError error = write_scene(req.output, header, scene.volume, &system_error);
   if (error != SceneError::none) {

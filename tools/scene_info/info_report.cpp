@@ -28,7 +28,6 @@ const char *length_unit(const SceneRecord &scn) {
   return " mm";
 }
 
-
 void print_geometry(FILE *out, const SceneRecord &scn, const SceneVolume &volume) {
   SceneWorld world;
   if (KGetSceneWorld(&scn, &world) != K_OK) {
@@ -85,7 +84,8 @@ std::size_t label_count(const SceneVolume &volume) {
 
 void print_summary(FILE *out, const ReportSubject &s) {
   const FileHeader &header = *s.header;
-  std::fprintf(out, "file: %s (%s of data type %d; -a shows the whole header)\n", s.path,
+  std::fprintf(out, "file: %s (%s%s of data type %d; -a shows the whole header)\n", s.path,
+               s.imported ? "NIfTI, as scene_import imports it: " : "",
                kind_of(header.gen.data_type), header.gen.data_type);
   // Optional items are absent from most headers and change nothing here; a required one is news.
   if (s.header_result == K_MISSING_TYPE1)

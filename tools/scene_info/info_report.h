@@ -11,6 +11,7 @@
 // What a report says about a file: its header as read and, for a scene, its voxels.
 struct ReportSubject {
   const char *path;
+  bool imported; // a NIfTI file, described as the scene scene_import makes of it
   const FileHeader *header;
   int header_result;         // KReadHeader's result: 0, 104, 106 or 107
   const char *missing[2];    // group and element of the most severe absent item

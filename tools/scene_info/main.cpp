@@ -5,6 +5,8 @@
 #include "info_request.h"
 #include "input_file.h"
 #include "koralin_version.h"
+#include "nifti_name.h"
+#include "nifti_scene.h"
 #include "report_failures.h"
 #include "scene_file.h"
 
@@ -22,8 +24,18 @@ int main(int argc, char **argv) {
   }
   if (req.info_option != nullptr)
     return print_program_info("scene_info", kInfoUsage, req.info_option);
+  // A NIfTI file is described as the scene scene_import makes of it; messages name the file.
+  SceneOfNifti nifti;
+  const bool imported = has_nifti_name(req.path);
+  if (std::string warning, why;
+      imported && !scene_of_nifti(voxels_as_stored(req.path), &nifti, &warning, &why)) {
+    std::fprintf(stderr, "scene_info: %s: %s\n", req.path, why.c_str());
+    return 1;
+  } else if (!warning.empty()) {
+    std::fprintf(stderr, "scene_info: %s: %s\n", req.path, warning.c_str());
+  }
   FILE *fp = nullptr;
-  const InputError opened = open_input(req.path, &fp);
+  const InputError opened = open_input(imported ? nifti.path.c_str() : req.path, &fp);
   struct stat st;
   if (opened != InputError::none || fstat(fileno(fp), &st) != 0) {
     std::fprintf(stderr, "scene_info: %s: %s\n", req.path,
@@ -64,8 +76,8 @@ int main(int argc, char **argv) {
   const int read_errno = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
 
-  const ReportSubject subject{req.path, &header, rc, {group, element}, geometry ? &volume : nullptr,
-                              voxels};
+  const ReportSubject subject{
+      req.path, imported, &header, rc, {group, element}, geometry ? &volume : nullptr, voxels};
   const int printed = run_reporting_failures("scene_info", req.path, [&] {
     if (req.full_header)
       print_full_header(stdout, subject, HeaderExtent{length_result, header_length, st.st_size});

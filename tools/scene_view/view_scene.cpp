@@ -1,6 +1,8 @@
 #include "view_scene.h"
 
 #include "imagelib.h"
+#include "nifti_name.h"
+#include "nifti_scene.h"
 
 #include <cmath>
 #include <memory>
@@ -28,8 +30,17 @@ double finite_or_one(double size) {
 } // namespace
 
 bool read_view_scene(const std::string &path, ViewScene *scene, std::string *error) {
+  // A NIfTI file is drawn as the scene scene_import makes of it; messages still name the file.
+  SceneOfNifti nifti;
+  std::string warning, why;
+  if (has_nifti_name(path.c_str()) &&
+      !scene_of_nifti(voxels_as_stored(path.c_str()), &nifti, &warning, &why)) {
+    *error = path + " " + why;
+    return false;
+  }
+  const std::string &file = nifti.path.empty() ? path : nifti.path;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     *error = path + " is not a regular file";
     return false;
   }
@@ -37,7 +48,7 @@ bool read_view_scene(const std::string &path, ViewScene *scene, std::string *err
   // The header's lists are ours once read; whatever the outcome they go with it.
   const std::unique_ptr<FileHeader, void (*)(FileHeader *)> release(&header, KFreeHeader);
   int header_result = 0;
-  const SceneError rc = read_scene(path.c_str(), &header, &header_result, &scene->grid);
+  const SceneError rc = read_scene(file.c_str(), &header, &header_result, &scene->grid);
   if (rc == SceneError::not_a_scene && header_result == K_NO_MEMORY) {
     *error = path + " cannot be read: out of memory for its header";
     return false;

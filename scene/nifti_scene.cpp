@@ -1,5 +1,6 @@
+#include "nifti_scene.h"
+
 #include "gzip_range.h"
-#include "import_voxels.h"
 #include "input_file.h"
 #include "nifti_world.h"
 #include "output_file.h"
@@ -68,7 +69,7 @@ bool scaled(const nifti_image &nim) {
 
 // Whether the file's values are the scene's voxels as they stand, so that they can be read
 // straight into the volume: unscaled 8 or 16-bit unsigned values at the depth of their type.
-bool values_are_voxels(const nifti_image &nim, const ImportRequest &req) {
+bool values_are_voxels(const nifti_image &nim, const NiftiRequest &req) {
   return req.conversion == ImportConversion::depth && !req.rescale && !scaled(nim) &&
          ((nim.datatype == DT_UINT8 && req.bits == 8) ||
           (nim.datatype == DT_UINT16 && req.bits == 16));
@@ -151,7 +152,7 @@ std::string number(double value) {
 
 // Fills the volume from the image's values; false with *why at the first value the conversion
 // cannot take.
-bool convert(const nifti_image &nim, const void *data, const ImportRequest &req,
+bool convert(const nifti_image &nim, const void *data, const NiftiRequest &req,
              double (*read)(const void *, size_t), SceneVolume *v, std::string *why) {
   const bool scale = scaled(nim);
   const double largest = req.bits == 16 ? 65535 : req.bits == 8 ? 255 : 1;
@@ -216,13 +217,29 @@ bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t)
   return false;
 }
 
+// Keeps only volume of a scene read with all its volumes as stacks: its slices and their world.
+void keep_volume(int volume, ImportedScene *scene) {
+  SceneVolume &v = scene->volume;
+  SceneWorld &w = scene->world;
+  const int per_volume = w.stack_slices[0];
+  const size_t area = size_t(v.width) * size_t(v.height) * size_t(per_volume);
+  const size_t first = area * size_t(volume);
+  if (v.bits == 16)
+    v.words = std::vector<uint16_t>(v.words.begin() + first, v.words.begin() + first + area);
+  else
+    v.bytes = std::vector<uint8_t>(v.bytes.begin() + first, v.bytes.begin() + first + area);
+  v.slices = per_volume;
+  keep_volume_world(volume, &w);
+}
+
 } // namespace
 
-bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::string *mapping,
+bool read_nifti_scene(const NiftiRequest &asked, ImportedScene *scene, std::string *mapping,
                       std::string *why) {
+  NiftiRequest req = asked;
   // The NIfTI library opens the file again itself; this refuses what it must not be given.
   FILE *probe = nullptr;
-  if (const InputError opened = open_input(req.input, &probe); opened != InputError::none) {
+  if (const InputError opened = open_input(req.path, &probe); opened != InputError::none) {
     *why = input_error_text(opened);
     return false;
   }
@@ -231,7 +248,7 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
   {
     const QuietStderr quiet; // the tool's message says what went wrong
     nifti_set_debug_level(0);
-    nim = nifti_image_read(req.input, 0);
+    nim = nifti_image_read(req.path, 0);
   }
   if (nim == nullptr) {
     *why = "cannot be read as a NIfTI-1 or NIfTI-2 file";
@@ -240,6 +257,10 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
   double (*read)(const void *, size_t) = nullptr;
   std::vector<unsigned char> bytes;
   bool ok = header_usable(*nim, &read, why);
+  const int64_t volumes = nim->nt > 1 ? nim->nt : 1;
+  ok = ok && volume_exists(volumes, req.volume, why);
+  if (req.conversion == ImportConversion::depth && req.bits == 0)
+    req.bits = nim->datatype == DT_UINT8 && !scaled(*nim) ? 8 : 16;
   NiftiWorld world;
   ok = ok && nifti_world(*nim, &world, why);
   if (ok) {
@@ -261,6 +282,8 @@ bool read_nifti_scene(const ImportRequest &req, ImportedScene *scene, std::strin
     if (ok && !direct)
       ok = convert(*nim, bytes.data(), req, read, &volume, why);
   }
+  if (ok && req.volume >= 0 && volumes > 1)
+    keep_volume(req.volume, scene);
   if (ok && req.rescale)
     *mapping = "values " + number(req.range[0]) + " to " + number(req.range[1]) +
                " mapped linearly onto 0 to " + (req.bits == 16 ? "65535" : "255") +

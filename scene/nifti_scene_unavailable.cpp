@@ -1,7 +1,7 @@
 // The NIfTI reader of a build without the NIfTI library.
-#include "import_voxels.h"
+#include "nifti_scene.h"
 
-bool read_nifti_scene(const ImportRequest &, ImportedScene *, std::string *, std::string *why) {
+bool read_nifti_scene(const NiftiRequest &, ImportedScene *, std::string *, std::string *why) {
   *why = "cannot be read: NIfTI input is not available in this build (no NIfTI library)";
   return false;
 }
