@@ -18,6 +18,7 @@ const char *const kTableHelp =
     "Describes the object of a scene (its non-zero voxels, weighted by their values) and its\n"
     "octant sectors down to N levels (default 1) as a table, one row per sector: voxels, mass,\n"
     "centre, scale, eigenvalues, principal axes, axis lengths, elongation and flatness.\n"
+    "The scene may be a NIfTI file (.nii, .nii.gz), read as scene_import imports it.\n"
     "  --labels      every distinct non-zero value is its own unweighted object (or only L,...)\n"
     "  --names FILE  label names from lines \"<value> <name> ...\"\n"
     "  --json        one JSON list of row objects instead of CSV\n"

@@ -6,9 +6,10 @@
 
 const char *const kInfoUsage =
     "Usage: scene_info [-a] <file>\n"
-    " summarises an image file: for a scene its size, voxel size, depth, orientation, affine,\n"
-    " value range and label count; -a prints the whole header field by field instead, every\n"
-    " value of every list, and the voxel statistics\n";
+    " summarises an image file (or a NIfTI file, as scene_import imports it): for a scene its\n"
+    " size, voxel size, depth, orientation, affine, value range and label count; -a prints\n"
+    " the whole header field by field instead, every value of every list, and the voxel\n"
+    " statistics\n";
 
 bool parse_info_request(int argc, char **argv, InfoRequest *req) {
   static const option options[] = {{"help", no_argument, nullptr, 'h'},
