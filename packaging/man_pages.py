@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""Makes the manual pages from the README's program sections, so the two never drift apart.
+"""Makes the manual pages from the reference pages in docs/, so the two never drift apart.
 
-Every `### name` or `#### name` heading under "## Programs" whose first block is an indented
-synopsis is a program: its page in section 1 has that synopsis and the rest of the section as its
-description. The section "## The image library" becomes the library's page in section 3. Each page
-is written as Markdown and turned into roff by pandoc.
+Every `docs/programs/<name>.md` is a program: its first block, indented, is the synopsis of its
+page in section 1, and the rest is the description. `docs/library.md` becomes the library's page
+in section 3. A program's one-line summary is its row of the README's program table. Each page is
+written as Markdown and turned into roff by pandoc.
 
-    man_pages.py README.md CHANGELOG OUTDIR   writes OUTDIR/<name>.<section> and a gzipped copy to
-                                             install, and names each page on stdout
+    man_pages.py DOCS README.md CHANGELOG OUTDIR   writes OUTDIR/<name>.<section> and a gzipped
+                                                  copy to install, and names each page on stdout
 """
 import email.utils
 import gzip
@@ -16,20 +16,13 @@ import re
 import subprocess
 import sys
 
-LIBRARY_HEADING = "## The image library"
 LIBRARY_PAGE = "imagelib"
 
 
-def sections(lines):
-    """(level, title, body lines) for every heading of the README, in order."""
-    found = []
-    for line in lines:
-        heading = re.match(r"^(#{2,4}) (.+)$", line)
-        if heading:
-            found.append((len(heading.group(1)), heading.group(2).strip(), []))
-        elif found:
-            found[-1][2].append(line)
-    return found
+def page_body(path):
+    """The lines of a reference page after its title."""
+    lines = path.read_text(encoding="utf-8").splitlines()
+    return lines[1:] if lines and lines[0].startswith("# ") else lines
 
 
 def split_synopsis(body):
@@ -70,12 +63,13 @@ def page_markdown(name, section, release, summary, synopsis, description):
     for line in synopsis:
         out.append("    " + line)
     out += ["", "# DESCRIPTION", ""]
-    out += [re.sub(r"^#{3,5} ", "## ", line) for line in description]
+    out += [re.sub(r"^#{2,4} ", "## ", line) for line in description]
     out += ["", "# ENVIRONMENT", "",
             "`KORALIN_ENV` names the folder that holds the data dictionaries (`FILES/`); when it "
             "is unset, the program uses those of its own installation (`../share/koralin` from "
             "its folder).", "",
-            "# SEE ALSO", "", "The README of Koralin, and the pages of the other Koralin programs."]
+            "# SEE ALSO", "",
+            "The README of Koralin, its docs/ folder, and the pages of the other Koralin programs."]
     return "\n".join(out) + "\n"
 
 
@@ -85,35 +79,26 @@ def to_roff(markdown):
     # pandoc sets code in groff's own fonts V and C; CR is the portable name of the same face.
     roff = re.sub(r"\\f\[[VC]\]", r"\\f[CR]", done.stdout)
     # A paragraph macro right after a heading starts nothing.
-    return re.sub(r"^(\.SH .*\n)\.PP\n", r"\1", roff, flags=re.M)
+    return re.sub(r"^(\.S[HS] .*\n)\.PP\n", r"\1", roff, flags=re.M)
 
 
 def main(argv):
-    readme, outdir = pathlib.Path(argv[1]), pathlib.Path(argv[3])
-    release = release_of(pathlib.Path(argv[2]))
-    lines = readme.read_text(encoding="utf-8").splitlines()
+    docs, readme, outdir = pathlib.Path(argv[1]), pathlib.Path(argv[2]), pathlib.Path(argv[4])
+    release = release_of(pathlib.Path(argv[3]))
+    table = readme.read_text(encoding="utf-8").splitlines()
     outdir.mkdir(parents=True, exist_ok=True)
-    pages = []
-    in_programs = False
-    for level, title, body in sections(lines):
-        if level == 2:
-            in_programs = title == "Programs"
-            if f"## {title}" == LIBRARY_HEADING:
-                synopsis, description = split_synopsis(body)
-                pages.append((LIBRARY_PAGE, 3, "the Koralin image library: scene headers and data",
-                              synopsis, description))
-            continue
-        if not in_programs or not re.fullmatch(r"[a-z_]+", title):
-            continue
-        synopsis, description = split_synopsis(body)
-        if not synopsis:
-            continue
-        pages.append((title, 1, summary_of(title, lines, description), synopsis, description))
+    synopsis, description = split_synopsis(page_body(docs / "library.md"))
+    pages = [(LIBRARY_PAGE, 3, "the Koralin image library: scene headers and data", synopsis,
+              description)]
+    for page in sorted((docs / "programs").glob("*.md")):
+        synopsis, description = split_synopsis(page_body(page))
+        pages.append((page.stem, 1, summary_of(page.stem, table, description), synopsis,
+                      description))
     for name, section, summary, synopsis, description in pages:
         target = outdir / f"{name}.{section}"
         roff = to_roff(page_markdown(name, section, release, summary, synopsis, description))
         target.write_text(roff, encoding="utf-8")
-        # No file name or time in the gzip header, so the same README makes the same package.
+        # No file name or time in the gzip header, so the same pages make the same package.
         with open(f"{target}.gz", "wb") as raw, gzip.GzipFile("", "wb", 9, raw, mtime=0) as packed:
             packed.write(roff.encode("utf-8"))
         print(target.name)

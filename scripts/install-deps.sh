@@ -16,7 +16,7 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-scipy python3-pydicom
   python3-dev pybind11-dev python3-pytest python3-pandas
   python3-nibabel
-  # pip installs of the Python package into a virtual environment, and the README's example
+  # pip installs of the Python package into a virtual environment, and the Python page's example
   python3-venv python3-pip python3-setuptools python3-wheel python3-matplotlib
   mricron-data
   # the cohort workflow: its engine, a one-node Slurm cluster for its test, a browser for its report

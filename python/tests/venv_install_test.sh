@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The package as pip installs it: `pip install --no-build-isolation .` into a fresh virtual
-# environment that sees Debian's packages, then the import, the README's example and the package's
+# environment that sees Debian's packages, then the import, the Python page's example and the package's
 # tests there; `pip wheel .` makes a wheel that holds the extension and the dictionaries.
 # Exits 77 (skipped) where the venv module is not installed.
 set -euo pipefail
@@ -27,8 +27,8 @@ cd "$work"
 run=(env -u PYTHONPATH -u KORALIN_ENV "KORALIN_BIN_DIR=$bin_dir" "$venv/python")
 "${run[@]}" -c 'import koralin, sys; assert koralin.__file__.startswith(sys.prefix), koralin.__file__'
 awk '/^```python$/ { inside = 1; next } inside && /^```$/ { exit } inside' \
-  "$source_dir/README.md" > readme_example.py
+  "$source_dir/docs/python.md" > readme_example.py
 MPLBACKEND=Agg "${run[@]}" readme_example.py > readme_example.out ||
-  { echo "the README's example failed"; exit 1; }
-[[ -s centres.png ]] || { echo "the README's example drew nothing"; exit 1; }
+  { echo "the Python page's example failed"; exit 1; }
+[[ -s centres.png ]] || { echo "the Python page's example drew nothing"; exit 1; }
 "${run[@]}" -m pytest -q -p no:cacheprovider "$source_dir/python/tests"

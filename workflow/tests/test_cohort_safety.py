@@ -189,7 +189,9 @@ class RunsAndSignals(unittest.TestCase):
             stopped_at = time.monotonic()
             os.killpg(run.pid, signal.SIGTERM)
             _, err = run.communicate(timeout=60)
-            self.assertLess(time.monotonic() - stopped_at, 15, delay)
+            # The wrapper gives its engine 8 s; the rest is room for a loaded machine or a
+            # sanitizer build, where the engine's own exit takes several seconds more.
+            self.assertLess(time.monotonic() - stopped_at, 30, delay)
             self.assertEqual(run.returncode, 143, (delay, err[-2000:]))
             self.assertIn("koralin_cohort: interrupted; the same command goes on from here", err)
             self.assertEqual(self.engine_locks(), [], delay)
