@@ -5,20 +5,15 @@
 #include "imagelib.h"
 #include "koralin_version.h"
 #include "label_names.h"
-#include "nifti_name.h"
-#include "nifti_scene.h"
 #include "output_file.h"
-#include "table_objects.h"
 #include "table_output.h"
 #include "table_request.h"
-#include "table_scene.h"
-#include "worker_threads.h"
+#include "table_run.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <map>
 #include <new>
 #include <string>
@@ -36,68 +31,37 @@ static int run(const TableRequest &req) {
   ReferenceAxes reference; // empty: anterior and superior for every sector
   if (req.orient_like != nullptr && !read_reference_axes(req.orient_like, &reference, &why))
     return fail(req.orient_like, why);
-  ObjectOptions options;
-  options.orient = req.orient ? &reference : nullptr;
-  SectorTree tree;
-  if (number_sectors(req.nlevels, &tree) != Failure::none)
+  TableChoices choices;
+  choices.levels = req.nlevels;
+  choices.by_label = req.by_label;
+  choices.wanted = req.labels;
+  choices.names = &names;
+  choices.orient = req.orient ? &reference : nullptr;
+  // A NIfTI scene is read as the scene scene_import makes of it; messages still name the file.
+  const TableSource source = table_files(req.scene, req.image, [&](const std::string &warning) {
+    std::fprintf(stderr, "octant_table: %s: %s\n", req.scene, warning.c_str());
+  });
+  const TableRun table = run_octant_table(choices, source);
+  switch (table.failed) {
+  case TableStep::none:
+    break;
+  case TableStep::sectors:
     return fail("--levels " + std::to_string(req.nlevels),
                 "the sector tables do not fit in memory");
-  std::vector<Sector>().swap(tree.sectors); // only the numbering is used: each object has its own
-  // A NIfTI file is read as the scene scene_import makes of it; messages still name the file.
-  SceneOfNifti nifti;
-  const char *scene_path = req.scene;
-  if (has_nifti_name(req.scene)) {
-    std::string warning;
-    if (!scene_of_nifti(voxels_as_stored(req.scene), &nifti, &warning, &why))
-      return fail(req.scene, why);
-    if (!warning.empty())
-      std::fprintf(stderr, "octant_table: %s: %s\n", req.scene, warning.c_str());
-    scene_path = nifti.path.c_str();
+  case TableStep::scene:
+  case TableStep::labels:
+  case TableStep::empty_object:
+    return fail(req.scene, table.why);
+  case TableStep::image:
+    return fail(req.image, table.why);
+  case TableStep::image_grid:
+    return fail(req.image, std::string("is not on the grid of ") + req.scene);
   }
-  // One object needs only its own rows; labels are found slice by slice as the slices are read.
-  TableScene scene;
-  const KeptVoxels kept = req.by_label ? KeptVoxels::none : KeptVoxels::object_rows;
-  if (!read_table_scene(scene_path, kept, &scene, &why))
-    return fail(req.scene, why);
-  // The image is read while the labels are found, and checked once it is wanted.
-  TableScene image;
-  std::string image_why;
-  std::future<bool> image_read;
-  bool image_refused = false;
-  if (req.image != nullptr) {
-    image_read = std::async(std::launch::async, [&] {
-      if (!read_table_scene(req.image, KeptVoxels::whole_scene, &image, &image_why))
-        return false;
-      image_why = std::string("is not on the grid of ") + req.scene;
-      return on_same_grid(scene, image);
-    });
-    options.image = [&]() -> const SceneVoxels * {
-      if (image_read.get())
-        return &image.voxels;
-      image_refused = true;
-      return nullptr;
-    };
-  }
-  std::vector<TableObject> objects;
-  if (req.by_label) {
-    LabelSlices slices;
-    if (!open_label_slices(scene_path, scene, &slices, &why))
-      return fail(req.scene, why);
-    const int threads =
-        label_pass_threads(scene.geometry, slices.bytes_per_voxel, usable_processors());
-    objects = label_objects(slices, scene.geometry, scene.frame, tree, req.labels, names, options,
-                            threads);
-  } else {
-    objects.resize(1);
-    if (!whole_scene_object(scene, tree, options, &objects[0]))
-      return fail(req.scene, "the object is empty: no voxel is non-zero");
-  }
-  if (image_refused)
-    return fail(req.image, image_why);
+  const std::vector<TableObject> &objects = table.objects;
+  const SectorTree &tree = table.tree;
   warn_of_failed_axes(stderr, objects, tree);
-  if (const std::string warning = req.labels.empty() ? names_fit_warning(names, objects) : "";
-      !warning.empty())
-    std::fprintf(stderr, "octant_table: %s: warning: %s\n", req.names, warning.c_str());
+  if (!table.names_warning.empty())
+    std::fprintf(stderr, "octant_table: %s: warning: %s\n", req.names, table.names_warning.c_str());
   // Last, so that no failure before it leaves a partial table.
   if (req.output == nullptr) {
     if (!write_table(stdout, req.format, objects, tree))

@@ -75,7 +75,6 @@ std::string csv_field(const TableCell &cell) {
 
 bool write_table(FILE *out, TableFormat format, const std::vector<TableObject> &objects,
                  const SectorTree &tree) {
-  const std::vector<SectorPlace> places = sector_places(tree);
   if (format == TableFormat::csv) {
     TableRow header;
     for (std::size_t c = 0; c < header.size(); ++c)
@@ -83,15 +82,13 @@ bool write_table(FILE *out, TableFormat format, const std::vector<TableObject> &
     write_csv_row(out, header);
   }
   bool first = true;
-  for (const TableObject &object : objects)
-    for (int n = 0; n < tree.count; ++n) {
-      const TableRow row = table_row(object, n, tree, places);
-      if (format == TableFormat::csv)
-        write_csv_row(out, row);
-      else
-        write_json_row(out, row, first);
-      first = false;
-    }
+  for_each_table_row(objects, tree, [&](const TableRow &row) {
+    if (format == TableFormat::csv)
+      write_csv_row(out, row);
+    else
+      write_json_row(out, row, first);
+    first = false;
+  });
   if (format == TableFormat::json)
     std::fputs(first ? "[]\n" : "\n]\n", out);
   return std::ferror(out) == 0;

@@ -83,3 +83,11 @@ TableRow table_row(const TableObject &object, int number_of_sector, const Sector
   }
   return row;
 }
+
+void for_each_table_row(const std::vector<TableObject> &objects, const SectorTree &tree,
+                        const std::function<void(const TableRow &)> &take) {
+  const std::vector<SectorPlace> places = sector_places(tree);
+  for (const TableObject &object : objects)
+    for (int number = 0; number < tree.count; ++number)
+      take(table_row(object, number, tree, places));
+}

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,3 +68,8 @@ bool axes_degenerate(const double ev[3]);
 // 0).
 TableRow table_row(const TableObject &object, int number, const SectorTree &tree,
                    const std::vector<SectorPlace> &places);
+
+// Hands every row of the table of objects (all with sectors of tree) to take: object by object,
+// sectors in preorder.
+void for_each_table_row(const std::vector<TableObject> &objects, const SectorTree &tree,
+                        const std::function<void(const TableRow &)> &take);

@@ -11,9 +11,8 @@
 #include "quiet_stderr.h"
 #include "scene_file.h"
 #include "scene_world.h"
-#include "table_objects.h"
 #include "table_request.h"
-#include "worker_threads.h"
+#include "table_run.h"
 #include "world_axes.h"
 
 #include <pybind11/numpy.h>
@@ -232,6 +231,23 @@ py::object cell_value(const TableCell &cell) {
   return py::none();
 }
 
+// *scene as the table takes an array of geometry's shape and bits bits placed by world: with its
+// voxels copied into the core's buffer, or none when data is null.
+void place_array(const void *data, int bits, const SceneGeometry &geometry, const SceneWorld &world,
+                 TableScene *scene) {
+  scene->geometry = geometry;
+  scene->frame = world;
+  scene->bits = bits;
+  if (data == nullptr)
+    return;
+  if (allocate_scene_voxels(geometry, bits, &scene->voxels) != Failure::none)
+    throw std::bad_alloc();
+  const auto count = static_cast<std::size_t>(scene_voxel_count(geometry));
+  std::memcpy(bits == 16 ? static_cast<void *>(scene->voxels.words.data())
+                         : static_cast<void *>(scene->voxels.bytes.data()),
+              data, count * (bits == 16 ? 2 : 1));
+}
+
 // The rows of octant_table for the voxels of data placed by world, taken as the program takes the
 // world of its scene file: the whole object weighted by its values, or with by_label every label
 // (only those of wanted_values, when given) as its own object, named from names; with orient the
@@ -252,8 +268,6 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
   if (std::string why;
       !orient_like.empty() && !read_reference_axes(orient_like.c_str(), &reference, &why))
     throw FileProblem(orient_like + ": " + why);
-  ObjectOptions options;
-  options.orient = orient || !orient_like.empty() ? &reference : nullptr;
   std::vector<int> wanted;
   for (const py::int_ &value : wanted_values) {
     int overflow = 0;
@@ -275,70 +289,58 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
     slices += static_cast<std::size_t>(n);
   if (slices != static_cast<std::size_t>(data.shape(2)) || world.slice_locations.size() != slices)
     throw DataProblem("the geometry does not match the array");
-  TableScene scene;
-  scene.bits = bits;
-  scene.frame = world;
-  SectorTree tree;
-  std::vector<TableObject> objects;
-  bool empty = false;
+  // The core takes pixel sizes and locations in single precision, as a header holds them.
+  const std::vector<float> locations(world.slice_locations.begin(), world.slice_locations.end());
+  SceneGeometry geometry;
+  const Failure made =
+      make_scene_geometry(static_cast<int>(data.shape(0)), static_cast<int>(data.shape(1)),
+                          static_cast<int>(slices), static_cast<float>(world.pixel_size[0]),
+                          static_cast<float>(world.pixel_size[1]), locations.data(), &geometry);
+  if (made == Failure::non_finite_geometry)
+    throw DataProblem("the pixel sizes or slice locations are not finite");
+  if (made != Failure::none)
+    throw std::bad_alloc();
+  // The arrays are the source: the label pass reads the labels where they lie, the weighted
+  // object's sums and the image's figures read copies in the core's own buffers.
+  TableSource source;
+  source.read_scene = [&](KeptVoxels, TableScene *scene, std::string *) {
+    place_array(by_label ? nullptr : data.data(), bits, geometry, world, scene);
+    return true;
+  };
+  source.open_labels = [&](const TableScene &, LabelSlices *map, std::string *) {
+    *map = slices_in_memory(data.data(), bits == 16 ? 2 : 1, geometry);
+    return true;
+  };
+  if (image)
+    source.read_image = [&](TableScene *scene, std::string *) {
+      place_array(image->data(), image_bits, geometry, world, scene);
+      return true;
+    };
+  TableChoices choices;
+  choices.levels = levels;
+  choices.by_label = by_label;
+  choices.wanted = wanted;
+  choices.names = &names;
+  choices.orient = orient || !orient_like.empty() ? &reference : nullptr;
+  TableRun table;
   {
     py::gil_scoped_release unlocked;
-    // The core takes pixel sizes and locations in single precision, as a header holds them.
-    const std::vector<float> locations(world.slice_locations.begin(), world.slice_locations.end());
-    const Failure made = make_scene_geometry(
-        static_cast<int>(data.shape(0)), static_cast<int>(data.shape(1)), static_cast<int>(slices),
-        static_cast<float>(world.pixel_size[0]), static_cast<float>(world.pixel_size[1]),
-        locations.data(), &scene.geometry);
-    if (made == Failure::non_finite_geometry)
-      throw DataProblem("the pixel sizes or slice locations are not finite");
-    if (made != Failure::none || number_sectors(levels, &tree) != Failure::none)
-      throw std::bad_alloc();
-    SceneVoxels image_voxels;
-    if (image) {
-      if (allocate_scene_voxels(scene.geometry, image_bits, &image_voxels) != Failure::none)
-        throw std::bad_alloc();
-      const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
-      std::memcpy(image_bits == 16 ? static_cast<void *>(image_voxels.words.data())
-                                   : static_cast<void *>(image_voxels.bytes.data()),
-                  image->data(), count * (image_bits == 16 ? 2 : 1));
-      options.image = [&] { return &image_voxels; };
-    }
-    if (by_label) {
-      // The label pass only reads the voxels: it works on the array itself.
-      const int bytes_per_voxel = bits == 16 ? 2 : 1;
-      objects =
-          label_objects(slices_in_memory(data.data(), bytes_per_voxel, scene.geometry),
-                        scene.geometry, scene.frame, tree, wanted, names, options,
-                        label_pass_threads(scene.geometry, bytes_per_voxel, usable_processors()));
-    } else {
-      // The weighted object's sums read the voxels from the core's own buffer.
-      if (allocate_scene_voxels(scene.geometry, bits, &scene.voxels) != Failure::none)
-        throw std::bad_alloc();
-      const auto count = static_cast<std::size_t>(scene_voxel_count(scene.geometry));
-      if (bits == 16)
-        std::memcpy(scene.voxels.words.data(), data.data(), count * sizeof(uint16_t));
-      else
-        std::memcpy(scene.voxels.bytes.data(), data.data(), count);
-      objects.resize(1);
-      empty = !whole_scene_object(scene, tree, options, &objects[0]);
-    }
+    table = run_octant_table(choices, source);
   }
-  if (empty)
-    throw DataProblem("the object is empty: no voxel is non-zero");
-  if (const std::string warning = wanted.empty() ? names_fit_warning(names, objects) : "";
-      !warning.empty() &&
-      PyErr_WarnEx(PyExc_UserWarning, ("the names: " + warning).c_str(), 2) != 0)
+  if (table.failed == TableStep::sectors)
+    throw std::bad_alloc();
+  if (table.failed != TableStep::none)
+    throw DataProblem(table.why);
+  if (!table.names_warning.empty() &&
+      PyErr_WarnEx(PyExc_UserWarning, ("the names: " + table.names_warning).c_str(), 2) != 0)
     throw py::error_already_set();
-  const std::vector<SectorPlace> places = sector_places(tree);
   py::list rows;
-  for (const TableObject &object : objects)
-    for (int number = 0; number < tree.count; ++number) {
-      const TableRow row = table_row(object, number, tree, places);
-      py::dict out;
-      for (std::size_t c = 0; c < row.size(); ++c)
-        out[kTableColumns[c]] = cell_value(row[c]);
-      rows.append(out);
-    }
+  for_each_table_row(table.objects, table.tree, [&](const TableRow &row) {
+    py::dict out;
+    for (std::size_t c = 0; c < row.size(); ++c)
+      out[kTableColumns[c]] = cell_value(row[c]);
+    rows.append(out);
+  });
   return rows;
 }
 
