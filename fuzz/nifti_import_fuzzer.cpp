@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!read_nifti_scene(req, &scene, &mapping, &why))
     return 0;
   // A scene read is as large as its sides say.
-  const SceneVolume &v = scene.volume;
+  const VoxelGrid &v = scene.volume;
   if (v.width < 1 || v.height < 1 || v.slices < 1 ||
       v.words.size() != std::size_t(v.width) * std::size_t(v.height) * std::size_t(v.slices))
     std::abort();

@@ -88,7 +88,7 @@ std::vector<long> stack_slices(const SceneRecord &scn) {
 
 // An (x, y, z) or (x, y, z, stack) array over voxels, x fastest, which keeps the vector alive.
 template <typename T>
-py::array voxel_array(std::vector<T> &&voxels, const SceneVolume &v, const py::dtype &dtype,
+py::array voxel_array(std::vector<T> &&voxels, const VoxelGrid &v, const py::dtype &dtype,
                       const std::vector<long> &stacks) {
   auto *owner = new std::vector<T>(std::move(voxels));
   py::capsule keep(owner, [](void *p) { delete static_cast<std::vector<T> *>(p); });
@@ -132,7 +132,7 @@ py::dict load_scene(const std::string &path) {
   HeaderOfLoad load;
   const FileHeader &header = load.header;
   int header_result = 0;
-  SceneVolume volume{};
+  VoxelGrid volume{};
   const SceneError error = read_scene(file_name(path), &load.header, &header_result, &volume);
   if (error != SceneError::none)
     fail_for(path, error);
@@ -158,7 +158,7 @@ py::dict load_scene(const std::string &path) {
 }
 
 // The header of a scene of volume's size placed by world, which must hold volume's slices.
-SceneLayout layout_of(const SceneVolume &volume, const SceneWorld &world, float largest,
+SceneLayout layout_of(const VoxelGrid &volume, const SceneWorld &world, float largest,
                       const std::string &description) {
   std::size_t slices = 0;
   for (int n : world.stack_slices)
@@ -183,10 +183,10 @@ void check_voxel_array(const py::array &data, int bits) {
 
 // The voxels of an array that check_voxel_array accepts, copied into a volume; *largest is the
 // greatest of them.
-SceneVolume volume_of(const py::array &data, int bits, unsigned *largest) {
+VoxelGrid volume_of(const py::array &data, int bits, unsigned *largest) {
   check_voxel_array(data, bits);
   const py::ssize_t w = data.shape(0), h = data.shape(1), d = data.shape(2);
-  SceneVolume volume{static_cast<int>(w), static_cast<int>(h), static_cast<int>(d), bits, {}, {}};
+  VoxelGrid volume{static_cast<int>(w), static_cast<int>(h), static_cast<int>(d), bits, {}, {}};
   const auto count = static_cast<std::size_t>(w * h * d);
   *largest = 0;
   if (bits == 16) {
@@ -209,7 +209,7 @@ SceneVolume volume_of(const py::array &data, int bits, unsigned *largest) {
 void save_scene(const std::string &path, const py::array &data, int bits, const SceneWorld &world,
                 int space, const std::string &description) {
   unsigned largest = 0;
-  const SceneVolume volume = volume_of(data, bits, &largest);
+  const VoxelGrid volume = volume_of(data, bits, &largest);
   const std::string kept = space > 0 ? space_text(space) : "";
   const SceneLayout layout = layout_of(
       volume, world, static_cast<float>(largest),

@@ -77,7 +77,7 @@ bool values_are_voxels(const nifti_image &nim, const NiftiRequest &req) {
 
 // Where the file's voxel bytes are read to: the volume's voxels themselves when they are its
 // values as they stand, else *bytes, for the conversion.
-unsigned char *room_for_values(const nifti_image &nim, bool direct, SceneVolume *volume,
+unsigned char *room_for_values(const nifti_image &nim, bool direct, VoxelGrid *volume,
                                std::vector<unsigned char> *bytes) {
   const size_t count = size_t(nim.nvox);
   if (!direct) {
@@ -153,7 +153,7 @@ std::string number(double value) {
 // Fills the volume from the image's values; false with *why at the first value the conversion
 // cannot take.
 bool convert(const nifti_image &nim, const void *data, const NiftiRequest &req,
-             double (*read)(const void *, size_t), SceneVolume *v, std::string *why) {
+             double (*read)(const void *, size_t), VoxelGrid *v, std::string *why) {
   const bool scale = scaled(nim);
   const double largest = req.bits == 16 ? 65535 : req.bits == 8 ? 255 : 1;
   const double step = largest / (req.range[1] - req.range[0]);
@@ -219,7 +219,7 @@ bool header_usable(const nifti_image &nim, double (**read)(const void *, size_t)
 
 // Keeps only volume of a scene read with all its volumes as stacks: its slices and their world.
 void keep_volume(int volume, ImportedScene *scene) {
-  SceneVolume &v = scene->volume;
+  VoxelGrid &v = scene->volume;
   SceneWorld &w = scene->world;
   const int per_volume = w.stack_slices[0];
   const size_t area = size_t(v.width) * size_t(v.height) * size_t(per_volume);
@@ -269,9 +269,9 @@ bool read_nifti_scene(const NiftiRequest &asked, ImportedScene *scene, std::stri
     scene->warning = world.space > 0 ? "" : kNoOrientationWarning;
   }
   if (ok) {
-    SceneVolume &volume = scene->volume;
+    VoxelGrid &volume = scene->volume;
     const int slices = int(nim->nz * (nim->nt > 1 ? nim->nt : 1));
-    volume = SceneVolume{int(nim->nx), int(nim->ny), slices, req.bits, {}, {}};
+    volume = VoxelGrid{int(nim->nx), int(nim->ny), slices, req.bits, {}, {}};
     const bool direct = values_are_voxels(*nim, req);
     // Sized once the file is known to hold the voxels: a header may claim any size.
     unsigned char *values = nullptr;

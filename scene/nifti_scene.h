@@ -28,7 +28,7 @@ struct NiftiRequest {
 
 // A volume and where its voxels lie.
 struct ImportedScene {
-  SceneVolume volume; // every slice of every stack
+  VoxelGrid volume; // every slice of every stack
   SceneWorld world;
   std::string space;   // the source's NIfTI space as a description keeps it; empty for none
   std::string warning; // what the scene's maker should know of its geometry; empty for nothing

@@ -72,7 +72,7 @@ bool header_result_usable(int result) {
   return result == K_OK || result == K_MISSING_TYPE1D || result == K_MISSING_TYPE2;
 }
 
-SceneError scene_geometry(const FileHeader &header, SceneVolume *volume) {
+SceneError scene_geometry(const FileHeader &header, VoxelGrid *volume) {
   const SceneRecord &scn = header.scn;
   if (header.gen.data_type != K_DATA_IMAGE0)
     return SceneError::not_image0;
@@ -101,12 +101,12 @@ SceneError scene_geometry(const FileHeader &header, SceneVolume *volume) {
 
 namespace {
 
-size_t slice_area(const SceneVolume &v) {
+size_t slice_area(const VoxelGrid &v) {
   return size_t(v.width) * size_t(v.height);
 }
 
 // Bytes the voxels take in the data part: 1-bit slices each start on a new byte.
-size_t data_bytes(const SceneVolume &v) {
+size_t data_bytes(const VoxelGrid &v) {
   const size_t area = slice_area(v), slices = size_t(v.slices);
   if (v.bits == 1)
     return packed_size(area) * slices;
@@ -114,7 +114,7 @@ size_t data_bytes(const SceneVolume &v) {
 }
 
 // KReadData and KWriteData count items in an int; one slice of at most 32767 x 32767 voxels fits.
-SceneError read_slices(FILE *fp, SceneVolume *v) {
+SceneError read_slices(FILE *fp, VoxelGrid *v) {
   const size_t area = slice_area(*v);
   int got = 0;
   if (v->bits == 1) {
@@ -140,7 +140,7 @@ SceneError read_slices(FILE *fp, SceneVolume *v) {
 }
 
 // The library's result of the first write that fails, else 0.
-int write_slices(FILE *fp, const SceneVolume &v) {
+int write_slices(FILE *fp, const VoxelGrid &v) {
   const size_t area = slice_area(v);
   int put = 0;
   std::vector<uint8_t> packed(v.bits == 1 ? packed_size(area) : 0);
@@ -161,7 +161,7 @@ int write_slices(FILE *fp, const SceneVolume &v) {
   return K_OK;
 }
 
-bool volume_is_consistent(const SceneVolume &v) {
+bool volume_is_consistent(const VoxelGrid &v) {
   if (v.width <= 0 || v.height <= 0 || v.slices <= 0 || v.width > SHRT_MAX || v.height > SHRT_MAX)
     return false;
   const size_t count = slice_area(v) * size_t(v.slices);
@@ -172,7 +172,7 @@ bool volume_is_consistent(const SceneVolume &v) {
 
 } // namespace
 
-SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
+SceneError read_scene_data(FILE *fp, VoxelGrid *volume) {
   if (KSeekData(fp, 0) != K_OK)
     return SceneError::short_data;
   // A header that claims more voxels than the file holds is refused before memory of that size
@@ -189,8 +189,7 @@ SceneError read_scene_data(FILE *fp, SceneVolume *volume) {
   }
 }
 
-SceneError read_scene(const char *path, FileHeader *header, int *header_result,
-                      SceneVolume *volume) {
+SceneError read_scene(const char *path, FileHeader *header, int *header_result, VoxelGrid *volume) {
   FILE *fp = nullptr;
   if (const InputError opened = open_input(path, &fp); opened != InputError::none)
     return opened == InputError::not_regular ? SceneError::not_a_file : SceneError::cannot_open;
@@ -218,7 +217,7 @@ int write_scene_header(FILE *fp, const FileHeader &header) {
   return seek != K_OK ? seek : rc;
 }
 
-int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume) {
+int write_scene_content(FILE *fp, const FileHeader &header, const VoxelGrid &volume) {
   const int rc = write_scene_header(fp, header);
   if (rc != K_OK && rc < K_MISSING_TYPE1)
     return rc;
@@ -244,7 +243,7 @@ bool finish_scene_stream(FILE *fp) {
 
 namespace {
 
-SceneError write_scene_file(const char *path, const FileHeader &header, const SceneVolume &volume,
+SceneError write_scene_file(const char *path, const FileHeader &header, const VoxelGrid &volume,
                             OutputFile *out) {
   if (const SceneError opened = scene_error_of(open_output(path, out)); opened != SceneError::none)
     return opened;
@@ -280,7 +279,7 @@ SceneError scene_error_of(OutputError error) {
   return SceneError::cannot_write;
 }
 
-SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
+SceneError write_scene(const char *path, const FileHeader &header, const VoxelGrid &volume,
                        int *system_error) {
   if (!volume_is_consistent(volume))
     return SceneError::cannot_write;
@@ -330,6 +329,6 @@ template <typename T> VoxelStats stats_of(const std::vector<T> &voxels) {
 
 } // namespace
 
-VoxelStats voxel_stats(const SceneVolume &volume) {
+VoxelStats voxel_stats(const VoxelGrid &volume) {
   return volume.bits == 16 ? stats_of(volume.words) : stats_of(volume.bytes);
 }

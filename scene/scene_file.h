@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-// A scene's voxels. 1-bit scenes are held unpacked, one byte of 0 or 1 per voxel.
-struct SceneVolume {
+// A scene's voxels and the shape of their grid. 1-bit scenes are held unpacked, one byte of 0 or 1
+// per voxel.
+struct VoxelGrid {
   int width;                   // voxels in a row
   int height;                  // rows in a slice
   int slices;                  // all slices of all stacks, one after the other
@@ -60,17 +61,16 @@ bool header_result_usable(int result);
 
 // Fills width, height, slices and bits of *volume from a scene header of data type 0. The slice
 // count is num_of_subscenes[0] for dimension 3 and the sum of the per-stack counts for dimension 4.
-SceneError scene_geometry(const FileHeader &header, SceneVolume *volume);
+SceneError scene_geometry(const FileHeader &header, VoxelGrid *volume);
 
 // Reads the voxels that *volume's geometry describes from the data part of fp into its bytes or
 // words. The stream may stand anywhere; it is positioned with KSeekData.
-SceneError read_scene_data(FILE *fp, SceneVolume *volume);
+SceneError read_scene_data(FILE *fp, VoxelGrid *volume);
 
 // Opens path, reads its header into *header (KReadHeader's result in *header_result; the heap
 // members are the caller's) and its voxels into *volume, and closes the file. Only a regular file
 // is read: a folder, device or FIFO is refused before any read.
-SceneError read_scene(const char *path, FileHeader *header, int *header_result,
-                      SceneVolume *volume);
+SceneError read_scene(const char *path, FileHeader *header, int *header_result, VoxelGrid *volume);
 
 // Counts over all voxels of a volume.
 struct VoxelStats {
@@ -79,7 +79,7 @@ struct VoxelStats {
   unsigned smallest; // 0 and 0 for a volume without voxels
   unsigned largest;
 };
-VoxelStats voxel_stats(const SceneVolume &volume);
+VoxelStats voxel_stats(const VoxelGrid &volume);
 
 // Writes header and the voxels of volume to a new file beside path and renames it to path only
 // when all of it was written and finished with KCloseData, with the destination rules of
@@ -87,7 +87,7 @@ VoxelStats voxel_stats(const SceneVolume &volume);
 // header must describe volume's geometry; KWriteHeader results of 106 and 107 are accepted.
 // *system_error, when given, receives the errno of the system call that failed (0 for none), for
 // with_system_reason of output_file.h.
-SceneError write_scene(const char *path, const FileHeader &header, const SceneVolume &volume,
+SceneError write_scene(const char *path, const FileHeader &header, const VoxelGrid &volume,
                        int *system_error = nullptr);
 
 // Writes header at the start of fp (seekable, open for update) and leaves fp where the voxels
@@ -101,5 +101,5 @@ int write_scene_header(FILE *fp, const FileHeader &header);
 // library result, or else KWriteHeader's (0, or 104, 106 or 107 for absent items).
 // finish_scene_stream then fills in the lengths with KCloseData; fp must not be used after it,
 // whatever it returns (true when the file is complete and closed).
-int write_scene_content(FILE *fp, const FileHeader &header, const SceneVolume &volume);
+int write_scene_content(FILE *fp, const FileHeader &header, const VoxelGrid &volume);
 bool finish_scene_stream(FILE *fp);

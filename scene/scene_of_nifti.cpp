@@ -30,7 +30,7 @@ std::string import_description(const char *path, const ImportedScene &scene) {
 }
 
 SceneLayout import_layout(const ImportedScene &scene, const char *path) {
-  const SceneVolume &v = scene.volume;
+  const VoxelGrid &v = scene.volume;
   const VoxelStats stats = voxel_stats(v);
   SceneLayout layout{v.width,
                      v.height,

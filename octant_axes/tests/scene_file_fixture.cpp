@@ -26,7 +26,7 @@ int write_scene_fixture(const std::string &path, const SceneFixture &s,
   const int width = std::max<int>(0, s.header.scn.xysize[0]);
   const int height = std::max<int>(0, s.header.scn.xysize[1]);
   const size_t area = size_t(width) * size_t(height);
-  SceneVolume v{width, height, area > 0 ? int(s.voxels.size() / area) : 0, s.layout.bits, {}, {}};
+  VoxelGrid v{width, height, area > 0 ? int(s.voxels.size() / area) : 0, s.layout.bits, {}, {}};
   const size_t count = area * size_t(v.slices);
   for (size_t i = 0; i < count; ++i) {
     if (v.bits == 16)

@@ -18,8 +18,8 @@ SceneLayout layout_of(int width, int height, int slices, int bits) {
   return SceneLayout{width, height, slices, bits, 0.5f, 0.75f, 2.0f, 0, 1, ""};
 }
 
-SceneVolume volume_of(int width, int height, int slices, int bits) {
-  SceneVolume v{width, height, slices, bits, {}, {}};
+VoxelGrid volume_of(int width, int height, int slices, int bits) {
+  VoxelGrid v{width, height, slices, bits, {}, {}};
   const size_t n = size_t(width) * height * slices;
   if (bits == 16)
     v.words.resize(n);
@@ -28,7 +28,7 @@ SceneVolume volume_of(int width, int height, int slices, int bits) {
   return v;
 }
 
-void write_or_fail(const std::string &path, const SceneVolume &v) {
+void write_or_fail(const std::string &path, const VoxelGrid &v) {
   SceneHeaderStore store;
   const FileHeader h = make_scene_header(layout_of(v.width, v.height, v.slices, v.bits), &store);
   ASSERT_EQ(write_scene(path.c_str(), h, v), SceneError::none);
@@ -56,15 +56,15 @@ void write_header_only(const std::string &path, const FileHeader &h) {
 
 TEST(SceneFile, OneBitSlicesArePackedMostSignificantBitFirst) {
   TempDir dir;
-  SceneVolume v = volume_of(3, 3, 2, 1); // 9 voxels a slice: two bytes, each slice byte-aligned
-  v.bytes[0] = v.bytes[8] = 1;           // slice 0: voxels 0 and 8
-  v.bytes[9 + 1] = v.bytes[9 + 7] = 1;   // slice 1: voxels 1 and 7
+  VoxelGrid v = volume_of(3, 3, 2, 1); // 9 voxels a slice: two bytes, each slice byte-aligned
+  v.bytes[0] = v.bytes[8] = 1;         // slice 0: voxels 0 and 8
+  v.bytes[9 + 1] = v.bytes[9 + 7] = 1; // slice 1: voxels 1 and 7
   write_or_fail(dir.file("a.BIM"), v);
   EXPECT_EQ(data_part(dir.file("a.BIM")), std::string("\x80\x80\x41\x00", 4));
 
   FileHeader h;
   int rc = -1;
-  SceneVolume back{};
+  VoxelGrid back{};
   ASSERT_EQ(read_scene(dir.file("a.BIM").c_str(), &h, &rc, &back), SceneError::none);
   EXPECT_TRUE(header_result_usable(rc)) << rc;
   EXPECT_EQ(back.bits, 1);
@@ -73,26 +73,26 @@ TEST(SceneFile, OneBitSlicesArePackedMostSignificantBitFirst) {
 
 TEST(SceneFile, SixteenBitVoxelsAreBigEndianInTheFileAndHostOrderInMemory) {
   TempDir dir;
-  SceneVolume v = volume_of(2, 1, 1, 16);
+  VoxelGrid v = volume_of(2, 1, 1, 16);
   v.words = {0x0102, 0xA0B0};
   write_or_fail(dir.file("w.IM0"), v);
   EXPECT_EQ(data_part(dir.file("w.IM0")), std::string("\x01\x02\xA0\xB0", 4));
   FileHeader h;
   int rc = -1;
-  SceneVolume back{};
+  VoxelGrid back{};
   ASSERT_EQ(read_scene(dir.file("w.IM0").c_str(), &h, &rc, &back), SceneError::none);
   EXPECT_EQ(back.words, v.words);
 }
 
 TEST(SceneFile, EightBitSceneKeepsItsGeometry) {
   TempDir dir;
-  SceneVolume v = volume_of(4, 3, 5, 8);
+  VoxelGrid v = volume_of(4, 3, 5, 8);
   for (size_t i = 0; i < v.bytes.size(); ++i)
     v.bytes[i] = uint8_t(i * 37);
   write_or_fail(dir.file("g.IM0"), v);
   FileHeader h;
   int rc = -1;
-  SceneVolume back{};
+  VoxelGrid back{};
   ASSERT_EQ(read_scene(dir.file("g.IM0").c_str(), &h, &rc, &back), SceneError::none);
   EXPECT_EQ(rc, K_MISSING_TYPE2); // only optional items are left out
   EXPECT_EQ(back.width, 4);
@@ -107,7 +107,7 @@ TEST(SceneFile, EightBitSceneKeepsItsGeometry) {
 
 TEST(SceneFile, AFourDimensionalSceneHoldsTheSlicesOfAllItsStacks) {
   TempDir dir;
-  SceneVolume v = volume_of(2, 2, 3, 8);
+  VoxelGrid v = volume_of(2, 2, 3, 8);
   for (size_t i = 0; i < v.bytes.size(); ++i)
     v.bytes[i] = uint8_t(i + 1);
   SceneHeaderStore store;
@@ -121,7 +121,7 @@ TEST(SceneFile, AFourDimensionalSceneHoldsTheSlicesOfAllItsStacks) {
   ASSERT_EQ(write_scene(dir.file("4d.IM0").c_str(), h, v), SceneError::none);
   FileHeader back_header;
   int rc = -1;
-  SceneVolume back{};
+  VoxelGrid back{};
   ASSERT_EQ(read_scene(dir.file("4d.IM0").c_str(), &back_header, &rc, &back), SceneError::none);
   EXPECT_EQ(back.slices, 3);
   EXPECT_EQ(back.bytes, v.bytes);
@@ -129,7 +129,7 @@ TEST(SceneFile, AFourDimensionalSceneHoldsTheSlicesOfAllItsStacks) {
 
 TEST(SceneFile, FailedWriteLeavesNoFileAndTheOldOneIntact) {
   TempDir dir;
-  const SceneVolume v = volume_of(2, 2, 1, 8);
+  const VoxelGrid v = volume_of(2, 2, 1, 8);
   SceneHeaderStore store;
   const FileHeader h = make_scene_header(layout_of(2, 2, 1, 8), &store);
   // A directory in the destination's place is refused, not replaced.
@@ -139,7 +139,7 @@ TEST(SceneFile, FailedWriteLeavesNoFileAndTheOldOneIntact) {
   EXPECT_EQ(write_scene(dir.file("missing/out").c_str(), h, v), SceneError::cannot_create);
   // Voxels that do not match the geometry are refused before anything is made.
   write_file(dir.file("old"), "old contents");
-  SceneVolume wrong = v;
+  VoxelGrid wrong = v;
   wrong.bytes.pop_back();
   EXPECT_EQ(write_scene(dir.file("old").c_str(), h, wrong), SceneError::cannot_write);
   EXPECT_EQ(read_file(dir.file("old")), "old contents");
@@ -175,7 +175,7 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
   for (const auto &[name, expected] : cases) {
     FileHeader h;
     int rc = 0;
-    SceneVolume v{};
+    VoxelGrid v{};
     EXPECT_EQ(read_scene(dir.file(name).c_str(), &h, &rc, &v), expected) << name;
   }
 
@@ -183,7 +183,7 @@ TEST(SceneFile, RefusesWhatIsNotAScene) {
   unsetenv("KORALIN_ENV");
   FileHeader h;
   int rc = 0;
-  SceneVolume v{};
+  VoxelGrid v{};
   EXPECT_EQ(read_scene(dir.file("four").c_str(), &h, &rc, &v), SceneError::missing_dictionary);
   setenv("KORALIN_ENV", env.c_str(), 1);
 }
@@ -199,7 +199,7 @@ TEST(SceneFile, AFullDiskFailsCleanlyAndKeepsTheOldScene) {
   const std::string old = disk + "/old.IM0";
   write_or_fail(old, volume_of(4, 4, 2, 8));
   const std::string before = read_file(old);
-  const SceneVolume big = volume_of(64, 64, 64, 8);
+  const VoxelGrid big = volume_of(64, 64, 64, 8);
   SceneHeaderStore store;
   const FileHeader h = make_scene_header(layout_of(64, 64, 64, 8), &store);
   int system_error = 0;

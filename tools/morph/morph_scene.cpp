@@ -31,7 +31,7 @@ namespace {
 struct SourceScene {
   FILE *fp = nullptr;
   FileHeader header{};
-  SceneVolume geometry{};  // width, height, slices and bits; no voxels are held
+  VoxelGrid geometry{};    // width, height, slices and bits; no voxels are held
   std::vector<int> stacks; // the slice count of each stack, in file order
   ~SourceScene() {
     if (fp != nullptr)
@@ -40,7 +40,7 @@ struct SourceScene {
 };
 
 // Bytes one slice takes in the data part: 1-bit slices each start on a new byte.
-size_t slice_bytes(const SceneVolume &v) {
+size_t slice_bytes(const VoxelGrid &v) {
   const size_t area = size_t(v.width) * size_t(v.height);
   return v.bits == 1 ? (area + 7) / 8 : area * size_t(v.bits / 8);
 }
@@ -106,7 +106,7 @@ bool morph_stacks(const SourceScene &s, Transfer &t, MorphOperation op, int size
     t.write_failed = KWriteData(slice, size, items, t.out, &put) != K_OK;
     return !t.write_failed;
   };
-  const SceneVolume &g = s.geometry;
+  const VoxelGrid &g = s.geometry;
   for (const int slices : s.stacks) {
     bool done;
     if constexpr (Packed)
@@ -139,7 +139,7 @@ MorphOutcome morph_file(const MorphRequest &req) {
     return outcome;
   }
   Transfer t{source.fp, out.stream};
-  const SceneVolume &g = source.geometry;
+  const VoxelGrid &g = source.geometry;
   const int area = g.width * g.height;
   bool done;
   if (g.bits == 1)

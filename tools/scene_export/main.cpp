@@ -12,7 +12,7 @@ namespace {
 int export_scene(const ExportRequest &req) {
   FileHeader header;
   int header_result = 0;
-  SceneVolume volume{};
+  VoxelGrid volume{};
   const SceneError read = read_scene(req.scene, &header, &header_result, &volume);
   if (read == SceneError::not_a_scene) {
     std::fprintf(stderr, "scene_export: %s: %s (header result %d)\n", req.scene,

@@ -27,7 +27,7 @@ bool ends_with(const std::string &text, const std::string &end) {
 
 // Writes everything in one pass through zlib, plain ("T") or compressed; false on any failure.
 bool write_bytes(FILE *stream, bool compressed, const nifti_1_header &header,
-                 const SceneVolume &volume) {
+                 const VoxelGrid &volume) {
   const int fd = dup(fileno(stream));
   if (fd < 0)
     return false;
@@ -81,7 +81,7 @@ bool parse_export_request(int argc, char **argv, ExportRequest *req) {
   return ends_with(out, ".nii") || ends_with(out, ".nii.gz");
 }
 
-bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *g,
+bool nifti_geometry(const FileHeader &header, const VoxelGrid &volume, NiftiGeometry *g,
                     std::string *why) {
   SceneWorld w;
   if (KGetSceneWorld(&header.scn, &w) != K_OK) {
@@ -93,7 +93,7 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
   return world_nifti_geometry(w, volume.width, volume.height, space, g, why);
 }
 
-OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &g,
+OutputError write_nifti(const char *path, const VoxelGrid &volume, const NiftiGeometry &g,
                         const std::string &description, int *system_error) {
   *system_error = 0;
   nifti_1_header header;

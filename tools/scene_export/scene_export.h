@@ -30,7 +30,7 @@ extern const char *const kExportUsage;
 // (aligned to an anatomy) when it names none. The slices must be evenly spaced, and the stacks of
 // a four-dimensional scene hold equal slice counts at the same locations; otherwise false, with
 // the reason in *why.
-bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGeometry *geometry,
+bool nifti_geometry(const FileHeader &header, const VoxelGrid &volume, NiftiGeometry *geometry,
                     std::string *why);
 
 // Writes volume (1-bit as 8-bit 0 and 1, 8 and 16 bits as they are) with geometry to path as a
@@ -38,5 +38,5 @@ bool nifti_geometry(const FileHeader &header, const SceneVolume &volume, NiftiGe
 // directions that are not at right angles, millimetres. description goes into descrip (cut to
 // 79 characters). Returns the writer's error, OutputError::none when the file is complete, with
 // the errno of a failed system call in *system_error (0 for none).
-OutputError write_nifti(const char *path, const SceneVolume &volume, const NiftiGeometry &geometry,
+OutputError write_nifti(const char *path, const VoxelGrid &volume, const NiftiGeometry &geometry,
                         const std::string &description, int *system_error);

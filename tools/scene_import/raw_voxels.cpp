@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 bool read_raw_scene(const ImportRequest &req, ImportedScene *scene, std::string *why) {
-  SceneVolume &v = scene->volume;
-  v = SceneVolume{req.size[0], req.size[1], req.size[2], req.bits, {}, {}};
+  VoxelGrid &v = scene->volume;
+  v = VoxelGrid{req.size[0], req.size[1], req.size[2], req.bits, {}, {}};
   // x, y and z along the world's axes, voxel (0, 0, 0) at the origin.
   const double affine[16] = {req.pixel[0], 0, 0, 0, 0, req.pixel[1], 0, 0,
                              0,            0, req.spacing, 0, 0, 0, 0, 1};

@@ -28,7 +28,7 @@ const char *length_unit(const SceneRecord &scn) {
   return " mm";
 }
 
-void print_geometry(FILE *out, const SceneRecord &scn, const SceneVolume &volume) {
+void print_geometry(FILE *out, const SceneRecord &scn, const VoxelGrid &volume) {
   SceneWorld world;
   if (KGetSceneWorld(&scn, &world) != K_OK) {
     std::fprintf(out, "dimensions: %d x %d, %d slices (no slice locations: no world)\n",
@@ -64,7 +64,7 @@ void print_geometry(FILE *out, const SceneRecord &scn, const SceneVolume &volume
 
 } // namespace
 
-std::size_t label_count(const SceneVolume &volume) {
+std::size_t label_count(const VoxelGrid &volume) {
   std::vector<bool> seen(volume.bits == 16 ? 65536 : 256, false);
   std::size_t count = 0;
   auto see = [&](unsigned value) {

@@ -13,10 +13,10 @@ struct ReportSubject {
   const char *path;
   bool imported; // a NIfTI file, described as the scene scene_import makes of it
   const FileHeader *header;
-  int header_result;         // KReadHeader's result: 0, 104, 106 or 107
-  const char *missing[2];    // group and element of the most severe absent item
-  const SceneVolume *volume; // a scene's voxels; null for another kind or a scene of no geometry
-  SceneError voxels;         // why a scene's voxels could not be read, or none
+  int header_result;       // KReadHeader's result: 0, 104, 106 or 107
+  const char *missing[2];  // group and element of the most severe absent item
+  const VoxelGrid *volume; // a scene's voxels; null for another kind or a scene of no geometry
+  SceneError voxels;       // why a scene's voxels could not be read, or none
 };
 
 // Prints the summary to out: the file and its kind; for a scene its size, voxel size and depth,
@@ -37,4 +37,4 @@ struct HeaderExtent {
 void print_full_header(FILE *out, const ReportSubject &subject, const HeaderExtent &extent);
 
 // The number of distinct non-zero values of a volume (1 for a 1-bit volume with a voxel set).
-std::size_t label_count(const SceneVolume &volume);
+std::size_t label_count(const VoxelGrid &volume);

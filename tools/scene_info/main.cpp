@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
   long header_length = 0;
   const int length_result = KGetHeaderLength(fp, &header_length);
   const bool scene = header.gen.data_type == K_DATA_IMAGE0 || header.gen.data_type == K_DATA_IMAGE1;
-  SceneVolume volume{};
+  VoxelGrid volume{};
   SceneError voxels = SceneError::none;
   bool geometry = false;
   if (scene) {

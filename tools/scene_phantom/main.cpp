@@ -15,7 +15,7 @@
 namespace {
 
 // Stores one voxel value as the scene's depth keeps it: 1 bit "value != 0", 8 bits the low byte.
-void put_slice(const std::vector<uint16_t> &slice, int z, SceneVolume *v) {
+void put_slice(const std::vector<uint16_t> &slice, int z, VoxelGrid *v) {
   const size_t first = size_t(z) * slice.size();
   for (size_t i = 0; i < slice.size(); ++i) {
     if (v->bits == 16)
@@ -27,9 +27,9 @@ void put_slice(const std::vector<uint16_t> &slice, int z, SceneVolume *v) {
 
 // The voxels of the request: the phantom's, or the raw file's, read whole before anything is
 // written. False, with the message printed, when the raw file cannot give them.
-bool make_volume(const PhantomRequest &req, SceneVolume *v) {
+bool make_volume(const PhantomRequest &req, VoxelGrid *v) {
   const SceneLayout &g = req.geometry;
-  *v = SceneVolume{g.width, g.height, g.slices, g.bits, {}, {}};
+  *v = VoxelGrid{g.width, g.height, g.slices, g.bits, {}, {}};
   const size_t area = size_t(g.width) * size_t(g.height);
   if (g.bits == 16)
     v->words.resize(area * size_t(g.slices));
@@ -62,7 +62,7 @@ bool make_volume(const PhantomRequest &req, SceneVolume *v) {
 }
 
 int write_phantom(const PhantomRequest &req) {
-  SceneVolume volume;
+  VoxelGrid volume;
   if (!make_volume(req, &volume))
     return 1;
   SceneHeaderStore store;

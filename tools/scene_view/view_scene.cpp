@@ -11,7 +11,7 @@
 namespace {
 
 // Keeps the first of a series of stacks: the panels show one volume.
-void keep_first_stack(const SceneRecord &scn, SceneVolume *grid) {
+void keep_first_stack(const SceneRecord &scn, VoxelGrid *grid) {
   if (scn.dimension != 4 || scn.num_of_subscenes[0] < 1 || scn.num_of_subscenes[1] >= grid->slices)
     return;
   grid->slices = scn.num_of_subscenes[1];

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ViewScene {
-  SceneVolume grid; // the voxels of the first stack, slice after slice
+  VoxelGrid grid;   // the voxels of the first stack, slice after slice
   SceneWorld world; // where they lie: the world octant_axes reports in, of the first stack only
 };
 

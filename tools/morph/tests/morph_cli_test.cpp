@@ -23,7 +23,7 @@ ProgramRun morph(const std::vector<std::string> &args) {
   return run_program(MORPH_BIN, args, with_dictionaries());
 }
 
-void write_scene_file(const std::string &path, const SceneVolume &v) {
+void write_scene_file(const std::string &path, const VoxelGrid &v) {
   setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
   SceneHeaderStore store;
   SceneLayout layout{v.width, v.height, v.slices, v.bits, 1, 1, 1, 0, 1, "fixture"};
@@ -31,11 +31,11 @@ void write_scene_file(const std::string &path, const SceneVolume &v) {
   ASSERT_EQ(write_scene(path.c_str(), h, v), SceneError::none);
 }
 
-SceneVolume read_scene_file(const std::string &path) {
+VoxelGrid read_scene_file(const std::string &path) {
   setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
   FileHeader h;
   int rc = 0;
-  SceneVolume v{};
+  VoxelGrid v{};
   EXPECT_EQ(read_scene(path.c_str(), &h, &rc, &v), SceneError::none) << path;
   return v;
 }
@@ -61,10 +61,10 @@ size_t entry_count(const std::string &dir) {
 
 TEST(MorphCli, AppliesEachOperationToScenesOfEachDepth) {
   TempDir dir;
-  SceneVolume dot{5, 5, 3, 1, std::vector<uint8_t>(75, 0), {}};
+  VoxelGrid dot{5, 5, 3, 1, std::vector<uint8_t>(75, 0), {}};
   dot.bytes[(1 * 5 + 2) * 5 + 2] = 1; // the middle of the middle slice
-  SceneVolume grey{3, 1, 1, 8, {10, 200, 30}, {}};
-  SceneVolume deep{3, 1, 2, 16, {}, {1000, 60000, 5, 7, 7, 7}};
+  VoxelGrid grey{3, 1, 1, 8, {10, 200, 30}, {}};
+  VoxelGrid deep{3, 1, 2, 16, {}, {1000, 60000, 5, 7, 7, 7}};
   write_scene_file(dir.file("dot.BIM"), dot);
   write_scene_file(dir.file("grey.IM0"), grey);
   write_scene_file(dir.file("deep.IM0"), deep);
@@ -91,7 +91,7 @@ TEST(MorphCli, AppliesEachOperationToScenesOfEachDepth) {
     const ProgramRun run = morph({dir.file(c.source), out, c.operation, "2"});
     ASSERT_EQ(run.status, 0) << c.source << " " << c.operation << ": " << run.err;
     EXPECT_EQ(run.err, "");
-    const SceneVolume result = read_scene_file(out);
+    const VoxelGrid result = read_scene_file(out);
     if (!c.bytes.empty())
       EXPECT_EQ(result.bytes, c.bytes) << c.source << " " << c.operation;
     else if (!c.words.empty())
@@ -108,7 +108,7 @@ TEST(MorphCli, AppliesEachOperationToScenesOfEachDepth) {
 
 TEST(MorphCli, MayWriteOverItsOwnSource) {
   TempDir dir;
-  write_scene_file(dir.file("s.IM0"), SceneVolume{4, 1, 1, 8, {0, 9, 0, 0}, {}});
+  write_scene_file(dir.file("s.IM0"), VoxelGrid{4, 1, 1, 8, {0, 9, 0, 0}, {}});
   ASSERT_EQ(morph({dir.file("s.IM0"), dir.file("s.IM0"), "+5", "2"}).status, 0);
   EXPECT_EQ(read_scene_file(dir.file("s.IM0")).bytes, (std::vector<uint8_t>{9, 9, 9, 0}));
   EXPECT_EQ(entry_count(dir.path), 1u);
@@ -116,7 +116,7 @@ TEST(MorphCli, MayWriteOverItsOwnSource) {
 
 TEST(MorphCli, RefusesBadInputWithAMessageAndKeepsTheDestination) {
   TempDir dir;
-  write_scene_file(dir.file("good.IM0"), SceneVolume{2, 2, 1, 8, {1, 2, 3, 4}, {}});
+  write_scene_file(dir.file("good.IM0"), VoxelGrid{2, 2, 1, 8, {1, 2, 3, 4}, {}});
   write_file(dir.file("text"), "not an image file\n");
   write_file(dir.file("keep"), "precious");
   ASSERT_EQ(mkdir(dir.file("dir").c_str(), 0755), 0);
@@ -177,7 +177,7 @@ TEST(MorphCli, WorksStackByStackInAFourDimensionalScene) {
   TempDir dir;
   for (const int bits : {1, 8}) {
     for (const bool dilate : {true, false}) {
-      SceneVolume v{3, 3, 5, bits, std::vector<uint8_t>(45, dilate ? 0 : 1), {}};
+      VoxelGrid v{3, 3, 5, bits, std::vector<uint8_t>(45, dilate ? 0 : 1), {}};
       v.bytes[9 + 4] = dilate ? 1 : 0;
       SceneHeaderStore store;
       FileHeader h =
@@ -194,7 +194,7 @@ TEST(MorphCli, WorksStackByStackInAFourDimensionalScene) {
         const std::string op = std::string(dilate ? "+" : "-") + size;
         const ProgramRun run = morph({in, out, op, "2"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const SceneVolume result = read_scene_file(out);
+        const VoxelGrid result = read_scene_file(out);
         ASSERT_EQ(result.slices, 5);
         const uint8_t changed = dilate ? 1 : 0;
         const std::string where = std::to_string(bits) + " bits " + op;
@@ -213,8 +213,8 @@ TEST(MorphCli, IteropRunningMorphThreeTimesEqualsThreeRunsByHand) {
 #else
   TempDir dir;
   // A voxel that grows and a hole that widens, each well short of filling the scene in 3 runs.
-  SceneVolume grow{9, 8, 6, 1, std::vector<uint8_t>(9 * 8 * 6, 0), {}};
-  SceneVolume shrink{9, 8, 6, 1, std::vector<uint8_t>(9 * 8 * 6, 1), {}};
+  VoxelGrid grow{9, 8, 6, 1, std::vector<uint8_t>(9 * 8 * 6, 0), {}};
+  VoxelGrid shrink{9, 8, 6, 1, std::vector<uint8_t>(9 * 8 * 6, 1), {}};
   grow.bytes[(1 * 8 + 1) * 9 + 1] = 1;
   shrink.bytes[(3 * 8 + 4) * 9 + 4] = 0;
   write_scene_file(dir.file("grow.BIM"), grow);

@@ -11,7 +11,7 @@ int main(int argc, char **argv) {
   }
   FileHeader header;
   int rc = 0;
-  SceneVolume v{};
+  VoxelGrid v{};
   const SceneError error = read_scene(argv[1], &header, &rc, &v);
   if (error != SceneError::none) {
     std::fprintf(stderr, "scene_to_raw: %s: %s\n", argv[1], scene_error_text(error).c_str());

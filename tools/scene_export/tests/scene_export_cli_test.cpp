@@ -20,8 +20,8 @@ ProgramRun scene_export(const std::vector<std::string> &args) {
 }
 
 // A 3 x 2 x 4 scene of the given depth, voxel i holding i % 2 (1 bit) or 40 * i + 1.
-SceneVolume numbered_volume(int bits) {
-  SceneVolume v{3, 2, 4, bits, {}, {}};
+VoxelGrid numbered_volume(int bits) {
+  VoxelGrid v{3, 2, 4, bits, {}, {}};
   for (int i = 0; i < 24; ++i) {
     if (bits == 16)
       v.words.push_back(uint16_t(40 * i + 1));
@@ -31,13 +31,13 @@ SceneVolume numbered_volume(int bits) {
   return v;
 }
 
-void write_scene_file(const std::string &path, const SceneVolume &v, SceneLayout layout) {
+void write_scene_file(const std::string &path, const VoxelGrid &v, SceneLayout layout) {
   setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
   SceneHeaderStore store;
   ASSERT_EQ(write_scene(path.c_str(), make_scene_header(layout, &store), v), SceneError::none);
 }
 
-SceneLayout layout_of(const SceneVolume &v) {
+SceneLayout layout_of(const VoxelGrid &v) {
   SceneLayout layout{v.width, v.height, v.slices, v.bits, 0.5f, 0.75f, 2, 0, 1, "export test"};
   layout.origin = {10, -20, 30};
   layout.directions = {0, 1, 0, -1, 0, 0, 0, 0, 1}; // x along world y, y along world -x
@@ -75,7 +75,7 @@ Nifti read_nifti(const std::string &path) {
 TEST(SceneExportCli, WritesEveryDepthWithTheSceneAffine) {
   TempDir dir;
   for (const int bits : {1, 8, 16}) {
-    const SceneVolume v = numbered_volume(bits);
+    const VoxelGrid v = numbered_volume(bits);
     write_scene_file(dir.file("s"), v, layout_of(v));
     for (const char *name : {"out.nii", "out.nii.gz"}) {
       const ProgramRun run = scene_export({dir.file("s"), "-o", dir.file(name)});
@@ -99,7 +99,7 @@ TEST(SceneExportCli, WritesEveryDepthWithTheSceneAffine) {
 
 TEST(SceneExportCli, WritesAFourDimensionalSceneOfEqualStacksAsFourDimensions) {
   TempDir dir;
-  const SceneVolume v = numbered_volume(8);
+  const VoxelGrid v = numbered_volume(8);
   SceneHeaderStore store;
   FileHeader h = make_scene_header(layout_of(v), &store);
   h.scn.dimension = 4; // two stacks of 2 slices
@@ -131,7 +131,7 @@ TEST(SceneExportCli, WritesAFourDimensionalSceneOfEqualStacksAsFourDimensions) {
 
 TEST(SceneExportCli, RefusesWhatNiftiCannotHoldAndKeepsTheDestination) {
   TempDir dir;
-  const SceneVolume v = numbered_volume(8);
+  const VoxelGrid v = numbered_volume(8);
   SceneLayout uneven = layout_of(v);
   uneven.locations = {0, 1, 2, 4};
   write_scene_file(dir.file("uneven"), v, uneven);

@@ -23,7 +23,7 @@ struct ReadBack {
   SceneError error;
   int header_result;
   FileHeader header;
-  SceneVolume volume;
+  VoxelGrid volume;
 };
 
 ReadBack read_back(const std::string &path) {

@@ -19,7 +19,7 @@ ProgramRun scene_info(const std::vector<std::string> &args) {
   return run_program(SCENE_INFO_BIN, args, options);
 }
 
-void write_scene_file(const std::string &path, const SceneVolume &v) {
+void write_scene_file(const std::string &path, const VoxelGrid &v) {
   setenv("KORALIN_ENV", KORALIN_DICTIONARY_DIR, 1);
   SceneHeaderStore store;
   const SceneLayout layout{v.width, v.height, v.slices, v.bits, 0.5f, 0.5f, 1.5f, 0, 200, "info"};
@@ -102,7 +102,7 @@ const std::vector<std::string> kSceneFields = {"dimension",
 
 TEST(SceneInfoCli, PrintsEveryFieldInRecordOrderWithSizesAndVoxelStatistics) {
   TempDir dir;
-  SceneVolume v{4, 3, 2, 8, std::vector<uint8_t>(24, 0), {}};
+  VoxelGrid v{4, 3, 2, 8, std::vector<uint8_t>(24, 0), {}};
   v.bytes[5] = 200;
   v.bytes[23] = 7;
   write_scene_file(dir.file("s.IM0"), v);
@@ -134,7 +134,7 @@ TEST(SceneInfoCli, PrintsEveryFieldInRecordOrderWithSizesAndVoxelStatistics) {
 // a scene without a domain is its own axes, its affine the pixel sizes and slice spacing.
 TEST(SceneInfoCli, SummarisesAScene) {
   TempDir dir;
-  SceneVolume v{4, 3, 2, 8, std::vector<uint8_t>(24, 0), {}};
+  VoxelGrid v{4, 3, 2, 8, std::vector<uint8_t>(24, 0), {}};
   v.bytes[5] = 200;
   v.bytes[23] = 7;
   v.bytes[22] = 7;
@@ -154,7 +154,7 @@ TEST(SceneInfoCli, SummarisesAScene) {
 
 TEST(SceneInfoCli, AllShowsEveryValueOfLongLists) {
   TempDir dir;
-  write_scene_file(dir.file("tall.BIM"), SceneVolume{2, 2, 20, 1, std::vector<uint8_t>(80, 1), {}});
+  write_scene_file(dir.file("tall.BIM"), VoxelGrid{2, 2, 20, 1, std::vector<uint8_t>(80, 1), {}});
   const ProgramRun all = scene_info({"-a", dir.file("tall.BIM")});
   const std::string full = line_of(all.out, "scn.loc_of_subscenes ");
   EXPECT_NE(full.find("16.5 18 19.5 21 22.5 24 25.5 27 28.5"), std::string::npos) << full;
@@ -209,7 +209,7 @@ TEST(SceneInfoCli, RefusesWhatIsNotAFileOfTheFormat) {
 
 TEST(SceneInfoCli, AReportThatCannotBeWrittenIsAFailure) {
   TempDir dir;
-  write_scene_file(dir.file("s.IM0"), SceneVolume{2, 1, 1, 8, {1, 2}, {}});
+  write_scene_file(dir.file("s.IM0"), VoxelGrid{2, 1, 1, 8, {1, 2}, {}});
   RunOptions options;
   options.env = {"KORALIN_ENV=" KORALIN_DICTIONARY_DIR};
   options.stdout_path = "/dev/full";

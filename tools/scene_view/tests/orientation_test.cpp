@@ -298,7 +298,7 @@ TEST(Orientation, OfASeriesOfStacksTheFirstIsDrawn) {
   // Two stacks of the volume's size: the marker volume, then one bright everywhere.
   const int n = first.size[2];
   const size_t stack = static_cast<size_t>(first.size[0] * first.size[1] * n);
-  SceneVolume both{first.size[0], first.size[1], 2 * n, 8, {}, {}};
+  VoxelGrid both{first.size[0], first.size[1], 2 * n, 8, {}, {}};
   both.bytes.assign(first.values.begin(), first.values.end());
   both.bytes.resize(2 * stack, 250);
   SceneLayout layout{first.size[0], first.size[1], n, 8, 1, 1.5, 2, 0, 255, ""};

@@ -35,7 +35,7 @@ void write_scene_in_order(const std::string &path, const WorldVolume &volume,
   int n[3];
   for (int a = 0; a < 3; ++a)
     n[a] = volume.size[order.world_axis[a]];
-  SceneVolume scene{n[0], n[1], n[2], volume.bits, {}, {}};
+  VoxelGrid scene{n[0], n[1], n[2], volume.bits, {}, {}};
   const size_t count = static_cast<size_t>(n[0]) * n[1] * n[2];
   std::vector<uint16_t> values(count);
   size_t i = 0;
