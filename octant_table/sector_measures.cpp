@@ -9,9 +9,7 @@
 double voxel_volume(const SceneGeometry &g, const SceneWorld &frame) {
   SceneWorld w = frame;
   w.stack_slices = {g.slices};
-  w.stack_locations.clear();
   w.slice_locations = g.slice_locations;
-  KSettleSceneWorld(&w);
   double a[16];
   KMeanSpacingAffine(&w, a);
   // The slice spacing is the length of the slice step over that of the slice direction, as ITK's

@@ -21,8 +21,11 @@ const std::vector<AxisTargets> *object_targets(const ReferenceAxes *orient,
   return targets;
 }
 
-std::vector<std::string> sector_paths(const SectorTree &tree) {
+// The sectors' names, needed only to match a reference table's.
+std::vector<std::string> sector_paths(const ObjectOptions &options, const SectorTree &tree) {
   std::vector<std::string> paths;
+  if (options.orient == nullptr)
+    return paths;
   for (SectorPlace &place : sector_places(tree))
     paths.push_back(std::move(place.path));
   return paths;
@@ -43,8 +46,9 @@ bool whole_scene_object(const TableScene &scene, const SectorTree &tree,
     return false;
   SectorScratch scratch;
   std::vector<AxisTargets> targets;
+  const std::vector<std::string> paths = sector_paths(options, tree);
   describe_object(runs, moments, scene.voxels, scene.geometry, tree, sector_order(tree),
-                  scene.frame, object_targets(options.orient, {}, sector_paths(tree), &targets),
+                  scene.frame, object_targets(options.orient, {}, paths, &targets),
                   options.image ? options.image() : nullptr, &scratch, &object->sectors);
   return true;
 }
@@ -91,7 +95,7 @@ std::vector<TableObject> label_objects(const LabelSlices &map, const SceneGeomet
   const std::vector<SectorVisit> order = sector_order(tree);
   std::vector<SectorScratch> scratch(std::size_t(std::max(1, threads)));
   std::vector<std::vector<AxisTargets>> targets(scratch.size());
-  const std::vector<std::string> paths = sector_paths(tree);
+  const std::vector<std::string> paths = sector_paths(options, tree);
   for_each_item(int(labels.size()), threads, [&](int i, int thread) {
     TableObject &object = objects[i];
     object.label = labels[i].value;

@@ -266,7 +266,7 @@ py::list octant_table_rows(const py::array &data, int bits, const SceneWorld &wo
     throw DataProblem(kNamesWithoutLabels);
   ReferenceAxes reference;
   if (std::string why;
-      !orient_like.empty() && !read_reference_axes(orient_like.c_str(), &reference, &why))
+      !orient_like.empty() && !read_reference_axes(file_name(orient_like), &reference, &why))
     throw FileProblem(orient_like + ": " + why);
   std::vector<int> wanted;
   for (const py::int_ &value : wanted_values) {

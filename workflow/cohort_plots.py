@@ -43,11 +43,11 @@ def _number(v):
     return f"{v:.4g}"
 
 
-def strip_plot(title, points):
-    """An SVG strip of points [(subject, value)]: the median as a line, each subject a circle
-    (class "pt", data-subject its name, a tooltip), outliers also of class "out"."""
+def strip_plot(title, points, zs):
+    """An SVG strip of points [(subject, value)] and their robust z: the median as a line, each
+    subject a circle (class "pt", data-subject its name, a tooltip), outliers also of class
+    "out"."""
     values = [v for _, v in points]
-    zs = robust_z(values)
     low, high = min(values), max(values)
     # Values alike to rounding are drawn as one, in the middle.
     flat = high - low <= _LEAST_SPREAD * max(abs(low), abs(high))

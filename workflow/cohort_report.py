@@ -254,12 +254,13 @@ def _group_plots(tables, units):
             points = [(s, value(r)) for s, r in rows.items() if value(r) == value(r)]
             if not points:
                 continue
-            for (subject, _), z in zip(points, cohort_plots.robust_z([v for _, v in points])):
+            zs = cohort_plots.robust_z([v for _, v in points])
+            for (subject, _), z in zip(points, zs):
                 if cohort_plots.is_outlier(z):
                     outliers.setdefault(subject, []).append((_label_title(key), measure))
             title = f"{measure} ({unit if measure_unit is None else measure_unit})" \
                 if measure_unit != "" else measure
-            strips.append(cohort_plots.strip_plot(title, points))
+            strips.append(cohort_plots.strip_plot(title, points, zs))
         lines += [f'<div class="label-plots" data-label="{html.escape(key, quote=True)}"'
                   f'{"" if key in shown else " hidden"}>',
                   f"<h3>{html.escape(_label_title(key))} ({len(rows)} subject"

@@ -141,7 +141,8 @@ def _world_of(data, affine):
     if not isinstance(data, (Scene, np.ndarray)):
         raise TypeError(f"the voxels are a numpy array or a koralin.Scene, not {_kind(data)}")
     if isinstance(data, Scene):
-        if affine is None and data.world is not None:
+        # Its own world unless its affine was changed since: then the affine places it.
+        if affine is None and data.world is not None and _same(data.affine, data.world.affine):
             return data.data, data.world
         data, affine = data.data, data.affine if affine is None else affine
     voxels, stacks = _stacked(data)

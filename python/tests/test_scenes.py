@@ -29,6 +29,15 @@ def test_save_then_load_gives_the_same_voxels_and_affine(tmp_path, dtype, high):
     np.testing.assert_allclose(scene.affine, oblique_affine(), atol=1e-5)
 
 
+def test_a_loaded_scene_whose_affine_was_changed_is_saved_where_the_new_affine_puts_it(tmp_path):
+    koralin.save(tmp_path / "s.scene", np.ones((4, 3, 2), np.uint8))
+    scene = koralin.load(tmp_path / "s.scene")
+    scene.affine = oblique_affine()
+    koralin.save(tmp_path / "moved.scene", scene)
+    np.testing.assert_allclose(koralin.load(tmp_path / "moved.scene").affine, oblique_affine(),
+                               atol=1e-5)
+
+
 def test_a_c_ordered_or_strided_array_is_saved_by_its_indices(tmp_path):
     data = np.arange(4 * 6 * 4, dtype=np.uint8).reshape(4, 6, 4)[::2, ::2, :]
     koralin.save(tmp_path / "s.scene", data)

@@ -1,5 +1,6 @@
 #include "scene_export.h"
 
+#include "nifti_name.h"
 #include "nifti_world.h"
 #include "quiet_stderr.h"
 
@@ -77,8 +78,7 @@ bool parse_export_request(int argc, char **argv, ExportRequest *req) {
   if (optind != argc - 1 || req->output == nullptr)
     return false;
   req->scene = argv[optind];
-  const std::string out = req->output;
-  return ends_with(out, ".nii") || ends_with(out, ".nii.gz");
+  return has_nifti_name(req->output);
 }
 
 bool nifti_geometry(const FileHeader &header, const VoxelGrid &volume, NiftiGeometry *g,
